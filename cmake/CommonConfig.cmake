@@ -1,0 +1,65 @@
+# Compile settings shared by every target of the project.
+add_library(project_options INTERFACE)
+target_compile_definitions(project_options INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CONTEXTLESS_CONNECT
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+target_compile_options(project_options INTERFACE
+  -Wall -Wextra -Wold-style-cast -Wnon-virtual-dtor)
+if(DESK_WERROR)
+  target_compile_options(project_options INTERFACE -Werror)
+endif()
+if(DESK_SANITIZE)
+  target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Fuzz targets: linked with libFuzzer's main; the code under test gets coverage
+# instrumentation through DESK_FUZZ builds (see .ci/run).
+if(DESK_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+function(desk_add_fuzzer name)
+  if(NOT DESK_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE project_options ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY DESK_FUZZERS ${name})
+endfunction()
+
+# One test executable per area. GUI tests need DESK_GUI and get a QApplication;
+# the others get a QCoreApplication. All run headless.
+function(desk_add_test name)
+  if(NOT DESK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  if(T_GUI AND NOT DESK_GUI)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  if(T_GUI)
+    set(main testsupport_gui_main)
+  else()
+    set(main testsupport_core_main)
+  endif()
+  target_link_libraries(${name} PRIVATE project_options ${T_LIBS} ${main} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+function(desk_add_benchmark name)
+  if(NOT DESK_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE project_options ${B_LIBS})
+endfunction()

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <utility>
+
+namespace desk {
+
+class TssnRWLogFile;
+
+// Values bound to a statement's named placeholders (":OptCode" → {"OptCode", v}).
+// QDate and QDateTime values are stored in the station's one date format (see
+// SqlDialect.h); everything else is bound as it is.
+using SqlParams = QList<std::pair<QString, QVariant>>;
+
+// Rows of a query, read in full. Look-ups are small; grids use their own models
+// on connection() with the translated statement.
+struct SqlRows {
+    bool ok = false;
+    QString error;
+    QStringList columns;
+    QList<QVariantList> rows;
+
+    bool isEmpty() const { return rows.isEmpty(); }
+    qsizetype size() const { return rows.size(); }
+    // Column looked up without regard to case; invalid QVariant when absent.
+    QVariant value(qsizetype row, const QString& column) const;
+};
+
+// The result of opening the database file.
+struct OpenResult {
+    bool ok = false;
+    bool created = false; // a new database was made from the creation script
+    QString error;
+};
+
+// The data module: the one connection `con1` to MyData.GRes and the statement
+// executor every window uses. It never opens a window itself: failure reports
+// go to the operation log and through the prompt seam.
+class TDataModule1 final {
+public:
+    // `operationLog` receives the two failure-report lines; may be null.
+    explicit TDataModule1(const TssnRWLogFile* operationLog = nullptr);
+    ~TDataModule1();
+    TDataModule1(const TDataModule1&) = delete;
+    TDataModule1& operator=(const TDataModule1&) = delete;
+
+    // Opens `con1` on the file; when the file does not exist it is created
+    // with the base tables and the two built-in operators.
+    OpenResult open(const QString& path, const QString& defaultPassword = QStringLiteral("6957"));
+    void close();
+    bool isOpen() const;
+
+    // Executes one statement that returns no rows (the program's own fixed
+    // statements). On a database error: two operation-log lines, the error box
+    // "执行错误：" + statement, and false.
+    bool ExecSql(const QString& statement);
+
+    // Executes one statement with bound values (qry1). No failure report: the
+    // caller reports with its own texts. `error` receives the engine's message.
+    bool Exec(const QString& statement, const SqlParams& params, QString* error = nullptr);
+
+    // Runs a query with bound values and reads all rows (dsTemp1 / dsCom1).
+    SqlRows Query(const QString& statement, const SqlParams& params = {});
+
+    bool FieldExists(const QString& table, const QString& column);
+    bool TableExists(const QString& table);
+    void UpgradeSchema();
+
+    // Bulk work in one transaction (imports, initialisation, benchmarks).
+    bool beginTransaction();
+    bool commit();
+    bool rollback();
+
+    // For grid models: the connection and the statement as the engine runs it.
+    QSqlDatabase connection() const;
+    static QString translate(const QString& statement);
+
+private:
+    QString m_connectionName;
+    const TssnRWLogFile* m_log;
+};
+
+} // namespace desk

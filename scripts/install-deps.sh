@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests, the fuzzers and the benchmarks need
+# on a fresh Debian 12 machine. Safe to run again: apt skips what is present.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  clang libclang-rt-14-dev
+  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite qt6-translations-l10n
+  libqt6opengl6-dev libgl-dev
+  libsqlite3-dev libsodium-dev libfreexl-dev libzip-dev mdbtools-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-wqy-microhei
+  iproute2 util-linux
+  python3-xlwt python3-openpyxl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update
+  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi

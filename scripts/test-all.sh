@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine and runs every test:
+#  1. the normal build (gcc) and all its tests, windows headless;
+#  2. the logic libraries alone, built with clang under AddressSanitizer and
+#     UndefinedBehaviorSanitizer, their tests once more, and each fuzz target
+#     for a short while.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+export QT_QPA_PLATFORM=offscreen
+
+jobs=$(nproc)
+(( jobs > 4 )) && jobs=4
+
+echo "== build and test (gcc)"
+"$root/scripts/build.sh" "$root/build"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+echo "== logic libraries under ASan/UBSan (clang), with fuzz targets"
+san=$root/build-san
+CC=clang CXX=clang++ "$root/scripts/build.sh" "$san" \
+  -DDESK_GUI=OFF -DDESK_BENCH=OFF -DDESK_SANITIZE=ON -DDESK_FUZZ=ON
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$san" --output-on-failure -j "$jobs"
+
+seconds=${FUZZ_SECONDS:-20}
+for fuzzer in "$san"/bin/fuzz_*; do
+  [[ -x $fuzzer ]] || continue
+  name=$(basename "$fuzzer")
+  corpus=$san/corpus/$name
+  mkdir -p "$corpus"
+  seeds=()
+  [[ -d $root/fuzz-seeds/$name ]] && seeds=("$root/fuzz-seeds/$name")
+  echo "-- $name for ${seconds}s"
+  "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$corpus" "${seeds[@]}"
+done
+echo "== all tests passed"
