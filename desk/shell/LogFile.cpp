@@ -8,7 +8,7 @@
 #include <QLocale>
 
 #ifdef Q_OS_WIN
-#include <QtGlobal>
+#include <windows.h>
 #else
 #include <pwd.h>
 #include <unistd.h>
@@ -27,7 +27,13 @@ TssnRWLogFile::TssnRWLogFile(QString directory)
 QString TssnRWLogFile::userName()
 {
 #ifdef Q_OS_WIN
-    return qEnvironmentVariable("USERNAME");
+    // The account itself, not an environment variable: the name becomes part
+    // of a file path, and the environment is the caller's to set.
+    wchar_t buffer[1024];
+    DWORD size = 1024;
+    if (GetUserNameW(buffer, &size) && size > 1)
+        return QString::fromWCharArray(buffer, static_cast<qsizetype>(size) - 1);
+    return {};
 #else
     if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
         return QString::fromLocal8Bit(pw->pw_name);

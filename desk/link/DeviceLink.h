@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+#include <QQueue>
+#include <QString>
+
+namespace desk {
+
+class ForwardingService;
+class TssnRWLogFile;
+
+// Reports as the receive path cuts them: at most 55 bytes of a datagram, the
+// inner frame from datagram offset 7 with the length of datagram byte 9, at
+// most 48 bytes.
+inline constexpr int kMaxDatagramCopy = 55;
+inline constexpr int kReportSize = 48;
+
+struct CutDatagram {
+    QByteArray header; // datagram bytes 0..6 that were present
+    QByteArray inner; // the inner bytes that were present, at most 48
+    QByteArray report; // `inner` padded with zeros to 48 bytes
+};
+// A datagram shorter than its declared length gives the bytes that are
+// there; a datagram shorter than 10 bytes declares no length and gives an
+// empty inner frame. The report is always 48 bytes, zeros past the inner.
+CutDatagram CutReport(QByteArrayView datagram);
+
+// The station's one send operation and one receive path. Everything runs on
+// the main thread: datagrams are handed to receiveDatagram, which traces and
+// queues them; each one is dispatched once, in arrival order, from a queued
+// call on the event loop, so dispatch never runs inside SendFrame.
+class DeviceLink final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DeviceLink)
+
+public:
+    // `service` and `debugLog` may be null (no service: every send fails; no
+    // log: traces only go to traceLine).
+    DeviceLink(ForwardingService* service, const TssnRWLogFile* debugLog, QObject* parent = nullptr);
+    ~DeviceLink() override;
+
+    void setService(ForwardingService* service) { m_service = service; }
+    ForwardingService* service() const { return m_service; }
+
+    // Starts the service with delivery into receiveDatagram.
+    bool start();
+    void stop();
+
+    // Wraps `payload` in the outer frame, traces it and hands it to the
+    // service. On failure warns "错误：网络连接失败，请稍候操作" and returns
+    // false. A payload longer than 54 bytes is refused without a send.
+    bool SendFrame(QByteArrayView payload);
+
+    // The receive path: cut, trace, queue for dispatch.
+    void receiveDatagram(const QByteArray& datagram);
+
+    // Acknowledgement flags, raised by every report 0x73.
+    quint8 ackFlag() const { return m_ackFlag; }
+    void clearAckFlag() { m_ackFlag = 0; }
+    quint8 ackResult() const { return m_ackResult; }
+    // Raised by the swipe intake once a swipe is stored.
+    quint8 newSwipeFlag() const { return m_newSwipeFlag; }
+    void setNewSwipeFlag(quint8 value) { m_newSwipeFlag = value; }
+
+    // Reports received and not yet dispatched.
+    int pendingReports() const { return static_cast<int>(m_pending.size()); }
+
+signals:
+    // One trace line ("Snd data: ..." / "  Rec data: ...") for the memo.
+    void traceLine(const QString& line);
+    // A swipe report 0x74 (the 48-byte report) for the swipe intake.
+    void swipeReported(const QByteArray& report);
+    // Every report, after the flags have been set.
+    void reportDispatched(const QByteArray& report);
+
+private:
+    void trace(const QString& line);
+    void dispatchNext();
+
+    ForwardingService* m_service;
+    const TssnRWLogFile* m_debugLog;
+    QQueue<QByteArray> m_pending;
+    quint8 m_ackFlag = 0;
+    quint8 m_ackResult = 0;
+    quint8 m_newSwipeFlag = 0;
+};
+
+} // namespace desk

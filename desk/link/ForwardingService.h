@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <functional>
+
+namespace desk {
+
+// The forwarding service carries the station's frames to the IP converters
+// and delivers the datagrams that come back. Delivery happens on the thread
+// that started the service (the main thread), one call per datagram.
+class ForwardingService {
+public:
+    using Delivery = std::function<void(const QByteArray& datagram)>;
+
+    virtual ~ForwardingService() = default;
+
+    // Starts listening; from then on every datagram received is handed to
+    // `deliver`. False when the service could not start.
+    virtual bool StartService(Delivery deliver) = 0;
+    // Sends one outer frame; false when it reached no destination (the send
+    // operation then warns the operator).
+    virtual bool BroadcastData(QByteArrayView frame) = 0;
+    // Stops listening; nothing is delivered afterwards.
+    virtual void StopService() = 0;
+};
+
+// The station without a forwarding service: every send fails.
+class NoForwarder final : public ForwardingService {
+public:
+    bool StartService(Delivery) override { return false; }
+    bool BroadcastData(QByteArrayView) override { return false; }
+    void StopService() override { }
+};
+
+} // namespace desk

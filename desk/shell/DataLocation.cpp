@@ -1,0 +1,88 @@
+#include "DataLocation.h"
+
+#include "SettingsFile.h"
+#include "StationOptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace desk {
+
+DataLocation::DataLocation(QString directory, bool inProgramDirectory)
+    : m_directory(std::move(directory))
+    , m_inProgramDirectory(inProgramDirectory)
+{
+}
+
+bool DataLocation::probeWritable(const QString& directory)
+{
+    if (!QDir(directory).exists())
+        return false;
+    QTemporaryFile probe(QDir(directory).filePath(QStringLiteral(".write-probe-XXXXXX")));
+    if (!probe.open())
+        return false;
+    const bool written = probe.write("x", 1) == 1 && probe.flush();
+    probe.close();
+    probe.remove();
+    return written;
+}
+
+DataLocation DataLocation::choose(
+    const QString& programDirectory, const WritableProbe& probe, const QString& appDataDirectory)
+{
+    const QString program = QDir::cleanPath(QDir(programDirectory).absolutePath());
+    if (probe(program))
+        return DataLocation(program, true);
+    QString appData = appDataDirectory.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                                 : appDataDirectory;
+    return DataLocation(QDir::cleanPath(QDir(appData).absolutePath()), false);
+}
+
+QString DataLocation::filePath(const QString& name) const
+{
+    return QDir(m_directory).filePath(name);
+}
+QString DataLocation::databaseFile() const
+{
+    return filePath(QStringLiteral("MyData.GRes"));
+}
+QString DataLocation::settingsFile() const
+{
+    return filePath(QLatin1String(SettingsFileName));
+}
+QString DataLocation::optionsFile() const
+{
+    return filePath(QLatin1String(StationOptionsFileName));
+}
+QString DataLocation::logDirectory() const
+{
+    return filePath(QStringLiteral("Log"));
+}
+QString DataLocation::debugDirectory() const
+{
+    return filePath(QStringLiteral("Debug"));
+}
+QString DataLocation::saveDirectory() const
+{
+    return filePath(QStringLiteral("save"));
+}
+QString DataLocation::adDirectory() const
+{
+    return filePath(QStringLiteral("ad"));
+}
+
+bool DataLocation::createDirectories(QString* error) const
+{
+    for (const QString& dir : { m_directory, logDirectory(), debugDirectory(), saveDirectory() }) {
+        if (!QDir().mkpath(dir)) {
+            if (error)
+                *error = QStringLiteral("%1 could not be created").arg(dir);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace desk

@@ -1,0 +1,119 @@
+#include "shell/DataLocation.h"
+#include "shell/StationOptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace desk;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class StationFilesTest : public ::testing::Test {
+protected:
+    QString program() const { return m_dir.filePath(QStringLiteral("program")); }
+    QString appData() const { return m_dir.filePath(QStringLiteral("appdata")); }
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(program())); }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(StationFilesTest, WritableProgramDirectoryHoldsTheData)
+{
+    const DataLocation at = DataLocation::choose(program(), &DataLocation::probeWritable, appData());
+    EXPECT_TRUE(at.inProgramDirectory());
+    EXPECT_EQ(at.directory(), program());
+    EXPECT_EQ(at.databaseFile(), program() + QStringLiteral("/MyData.GRes"));
+    EXPECT_EQ(at.settingsFile(), program() + QStringLiteral("/SystemInfo.dat"));
+    EXPECT_EQ(at.optionsFile(), program() + QStringLiteral("/Desk.ini"));
+    EXPECT_EQ(at.adDirectory(), program() + QStringLiteral("/ad"));
+    // the probe leaves nothing behind
+    EXPECT_TRUE(QDir(program()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(StationFilesTest, ReadOnlyProgramDirectoryMovesTheDataToAppData)
+{
+    QString asked;
+    const DataLocation at = DataLocation::choose(
+        program(),
+        [&](const QString& dir) {
+            asked = dir;
+            return false;
+        },
+        appData());
+    EXPECT_EQ(asked, program());
+    EXPECT_FALSE(at.inProgramDirectory());
+    EXPECT_EQ(at.settingsFile(), appData() + QStringLiteral("/SystemInfo.dat"));
+    ASSERT_TRUE(at.createDirectories());
+    for (const char* sub : { "Log", "Debug", "save" })
+        EXPECT_TRUE(QDir(appData()).exists(QLatin1String(sub))) << sub;
+    EXPECT_FALSE(QDir(program()).exists(QStringLiteral("Log")));
+}
+
+TEST_F(StationFilesTest, ProbeNeedsAnExistingDirectory)
+{
+    EXPECT_TRUE(DataLocation::probeWritable(program()));
+    EXPECT_FALSE(DataLocation::probeWritable(m_dir.filePath(QStringLiteral("absent"))));
+    const QString file = m_dir.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    EXPECT_FALSE(DataLocation::probeWritable(file));
+    QString error;
+    const DataLocation blocked = DataLocation::choose(file, [](const QString&) { return true; });
+    EXPECT_FALSE(blocked.createDirectories(&error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(StationFilesTest, OptionsFileIsWrittenWithTheDefaultPassword)
+{
+    const QString ini = QDir(program()).filePath(QStringLiteral("Desk.ini"));
+    const StationOptions options = LoadStationOptions(ini);
+    EXPECT_TRUE(options.ok);
+    EXPECT_EQ(options.defaultPassword, QStringLiteral("6957"));
+    EXPECT_TRUE(readAll(ini).contains("[Operators]"));
+    EXPECT_TRUE(readAll(ini).contains("DefaultPassword=6957"));
+}
+
+struct OptionRow {
+    const char* name;
+    QByteArray file;
+    QString password;
+    bool keptAsIs;
+};
+
+class StationOptionsRead : public StationFilesTest, public ::testing::WithParamInterface<OptionRow> { };
+
+TEST_P(StationOptionsRead, TakesTheStoredPasswordOrCompletesTheFile)
+{
+    const OptionRow& row = GetParam();
+    const QString ini = QDir(program()).filePath(QStringLiteral("Desk.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(row.file);
+    }
+    const StationOptions options = LoadStationOptions(ini);
+    EXPECT_TRUE(options.ok) << options.error.toStdString();
+    EXPECT_EQ(options.defaultPassword, row.password);
+    if (row.keptAsIs)
+        EXPECT_EQ(readAll(ini), row.file);
+    else
+        EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("Operators/DefaultPassword")).toString(),
+            row.password);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StationOptionsRead,
+    ::testing::Values(OptionRow { "Stored", "[Operators]\nDefaultPassword=2468\n", QStringLiteral("2468"), true },
+        OptionRow { "Blank", "[Operators]\nDefaultPassword=\n", QStringLiteral("6957"), false },
+        OptionRow { "OtherKeysOnly", "[Other]\nX=1\n", QStringLiteral("6957"), false },
+        OptionRow { "Empty", "", QStringLiteral("6957"), false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

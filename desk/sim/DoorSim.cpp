@@ -1,0 +1,278 @@
+#include "DoorSim.h"
+
+#include "link/Frame.h"
+
+#include <QNetworkDatagram>
+#include <QPointer>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace desk::sim {
+
+namespace {
+
+QString hex(QByteArrayView bytes)
+{
+    return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper());
+}
+
+quint32 littleEndian32(QByteArrayView bytes, qsizetype at)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<quint8>(bytes[at + i]);
+    return value;
+}
+
+} // namespace
+
+bool ParseEndpoint(const QString& text, Endpoint* out)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    QHostAddress address;
+    if (!address.setAddress(text.left(colon)) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    bool ok = false;
+    const uint port = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || port > 65535)
+        return false;
+    out->address = address;
+    out->port = static_cast<quint16>(port);
+    return true;
+}
+
+bool ParseHost(const QString& text, quint8* building, quint8* unit)
+{
+    const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.size() != 2)
+        return false;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || n < 0 || n > 99 || part.size() > 2)
+            return false;
+    }
+    *building = PackedByte(parts[0]);
+    *unit = PackedByte(parts[1]);
+    return true;
+}
+
+QString HostText(quint8 building, quint8 unit)
+{
+    return ByteToDecimalText(building, 1) + QLatin1Char('-') + ByteToDecimalText(unit, 1);
+}
+
+DoorSim::DoorSim(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DoorSim::~DoorSim()
+{
+    stop();
+}
+
+int DoorSim::addConverter(const Endpoint& endpoint)
+{
+    m_converters.append(Converter { endpoint, nullptr, {} });
+    return static_cast<int>(m_converters.size() - 1);
+}
+
+bool DoorSim::addHost(int converter, quint8 building, quint8 unit)
+{
+    if (converter < 0 || converter >= m_converters.size() || host(building, unit))
+        return false;
+    SimHost h;
+    h.building = building;
+    h.unit = unit;
+    h.converter = converter;
+    m_hosts.append(h);
+    return true;
+}
+
+bool DoorSim::start(QString* error)
+{
+    stop();
+    for (int i = 0; i < m_converters.size(); ++i) {
+        Converter& c = m_converters[i];
+        c.socket = new QUdpSocket(this);
+        if (!c.socket->bind(c.endpoint.address, c.endpoint.port)) {
+            if (error)
+                *error = QStringLiteral("cannot bind %1:%2: %3")
+                             .arg(c.endpoint.address.toString())
+                             .arg(c.endpoint.port)
+                             .arg(c.socket->errorString());
+            stop();
+            return false;
+        }
+        c.endpoint.port = c.socket->localPort();
+        connect(c.socket, &QUdpSocket::readyRead, this, [this, i] { readPending(i); });
+    }
+    return true;
+}
+
+void DoorSim::stop()
+{
+    for (Converter& c : m_converters) {
+        if (c.socket) {
+            c.socket->disconnect(this);
+            c.socket->close();
+            c.socket->deleteLater();
+            c.socket = nullptr;
+        }
+    }
+}
+
+Endpoint DoorSim::converterEndpoint(int index) const
+{
+    return index >= 0 && index < m_converters.size() ? m_converters[index].endpoint : Endpoint {};
+}
+
+SimHost* DoorSim::host(quint8 building, quint8 unit)
+{
+    for (SimHost& h : m_hosts) {
+        if (h.building == building && h.unit == unit)
+            return &h;
+    }
+    return nullptr;
+}
+
+bool DoorSim::swipe(quint32 card, quint8 building, quint8 unit, quint8 verdict, QString* error)
+{
+    const SimHost* h = host(building, unit);
+    if (!h) {
+        if (error)
+            *error = QStringLiteral("host %1 is not played").arg(HostText(building, unit));
+        return false;
+    }
+    if (!sendReport(h->converter, BuildSwipeReport(building, unit, card, verdict))) {
+        if (error)
+            *error = QStringLiteral("no station to report to (give --station, or let the station send first)");
+        return false;
+    }
+    emit logLine(QStringLiteral("swipe %1 at %2 verdict %3")
+                     .arg(SwipeCardNumberText(card), HostText(building, unit))
+                     .arg(verdict));
+    return true;
+}
+
+void DoorSim::readPending(int converter)
+{
+    QUdpSocket* socket = m_converters[converter].socket;
+    while (socket && socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        Endpoint sender { datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()) };
+        takeFrame(converter, datagram.data(), sender);
+    }
+}
+
+void DoorSim::takeFrame(int converter, const QByteArray& datagram, const Endpoint& sender)
+{
+    m_converters[converter].lastSender = sender;
+    emit frameReceived(converter, datagram);
+    if (datagram.size() < 8 || static_cast<quint8>(datagram[0]) != 0x5A || static_cast<quint8>(datagram[1]) != 0xA0) {
+        emit logLine(QStringLiteral("ignored: %1").arg(hex(datagram)));
+        return;
+    }
+    const qsizetype length = std::min<qsizetype>(static_cast<quint8>(datagram[2]), datagram.size());
+    const QByteArrayView payload
+        = QByteArrayView(datagram).sliced(kOuterHeaderSize).first(std::max<qsizetype>(0, length - 8));
+    if (payload.isEmpty())
+        return;
+
+    // Card commands are inner frames (0x5A, code, length, building, unit);
+    // the other commands start with their code (code, building, unit).
+    const bool inner = static_cast<quint8>(payload[0]) == 0x5A;
+    const qsizetype at = inner ? 1 : 0;
+    if (payload.size() < at + 3)
+        return;
+    const auto code = static_cast<quint8>(payload[at]);
+    quint8 building = inner ? 0xFF : static_cast<quint8>(payload[1]);
+    quint8 unit = inner ? 0xFF : static_cast<quint8>(payload[2]);
+    if (inner && payload.size() >= 5) {
+        building = static_cast<quint8>(payload[3]);
+        unit = static_cast<quint8>(payload[4]);
+    }
+    const bool everyHost = (building == 0xFF && unit == 0xFF) || code == kCommandCheckMode;
+    const bool answered = code != kCommandCheckMode && code != kCommandNetworkReset;
+
+    emit logLine(QStringLiteral("frame 0x%1 for %2: %3")
+                     .arg(code, 2, 16, QLatin1Char('0'))
+                     .arg(everyHost ? QStringLiteral("every host") : HostText(building, unit), hex(datagram)));
+    for (SimHost& h : m_hosts) {
+        if (h.converter != converter || h.faults.silent)
+            continue;
+        if (!everyHost && (h.building != building || h.unit != unit))
+            continue;
+        ++h.framesTaken;
+        if (!h.faults.nack)
+            apply(h, code, payload);
+        if (answered)
+            answer(converter, h.building, h.unit, h.faults.nack ? 0 : 1, h.faults.delayMs);
+    }
+}
+
+void DoorSim::apply(SimHost& host, quint8 code, QByteArrayView payload)
+{
+    const bool hasCard = payload.size() >= 11;
+    switch (code) {
+    case 0x70:
+        if (hasCard)
+            host.cards.insert(littleEndian32(payload, 7));
+        break;
+    case 0x71:
+        if (hasCard)
+            host.cards.remove(littleEndian32(payload, 7));
+        break;
+    case 0x72:
+        host.cards.clear();
+        break;
+    case kCommandCheckMode:
+        if (payload.size() >= 7)
+            host.checkMode = static_cast<quint8>(payload[6]);
+        break;
+    case kCommandNetworkReset:
+        ++host.resets;
+        break;
+    default:
+        break;
+    }
+}
+
+void DoorSim::answer(int converter, quint8 building, quint8 unit, quint8 result, int delayMs)
+{
+    const QByteArray report = BuildAckReport(building, unit, result);
+    if (delayMs <= 0) {
+        if (sendReport(converter, report))
+            ++m_acksSent;
+        return;
+    }
+    QTimer::singleShot(delayMs, this, [this, converter, report] {
+        if (sendReport(converter, report))
+            ++m_acksSent;
+    });
+}
+
+Endpoint DoorSim::replyTo(int converter) const
+{
+    return m_station.port != 0 ? m_station : m_converters[converter].lastSender;
+}
+
+bool DoorSim::sendReport(int converter, const QByteArray& inner)
+{
+    QUdpSocket* socket = m_converters[converter].socket;
+    const Endpoint to = replyTo(converter);
+    if (!socket || to.address.isNull() || to.port == 0)
+        return false;
+    const QByteArray datagram = BuildOuterFrame(inner);
+    const bool sent = socket->writeDatagram(datagram, to.address, to.port) == datagram.size();
+    if (sent)
+        emit logLine(QStringLiteral("report to %1:%2: %3").arg(to.address.toString()).arg(to.port).arg(hex(datagram)));
+    return sent;
+}
+
+} // namespace desk::sim

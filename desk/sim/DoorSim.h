@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class QUdpSocket;
+
+namespace desk::sim {
+
+struct Endpoint {
+    QHostAddress address;
+    quint16 port = 0;
+};
+// "127.0.0.2:10001"; false when it is not an IPv4 address and a port.
+bool ParseEndpoint(const QString& text, Endpoint* out);
+// "12-3": building 12, unit 3, packed as the station sends them (0x12, 0x03).
+bool ParseHost(const QString& text, quint8* building, quint8* unit);
+QString HostText(quint8 building, quint8 unit);
+
+// Faults a host plays on request.
+struct HostFaults {
+    bool silent = false; // ignores every frame: never answers
+    bool nack = false; // answers with result 0 and keeps its card table
+    int delayMs = 0; // answers this much later
+};
+
+struct SimHost {
+    quint8 building = 0; // packed
+    quint8 unit = 0; // packed
+    int converter = 0;
+    QSet<quint32> cards;
+    HostFaults faults;
+    int checkMode = -1; // last check mode told, -1 none yet
+    int resets = 0; // network resets taken
+    int framesTaken = 0;
+};
+
+// Plays IP converters and the door hosts behind them: binds each converter's
+// address and port, answers every frame addressed to a host it plays with
+// the acknowledgement 0x73, keeps each host's card table (0x70 add, 0x71
+// delete, 0x72 clear), takes the check-mode and network-reset commands
+// without answering, and sends swipe reports on request.
+//
+// Answers and reports go to the station endpoint when one is set, otherwise
+// to where the converter's last frame came from.
+class DoorSim final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DoorSim)
+
+public:
+    explicit DoorSim(QObject* parent = nullptr);
+    ~DoorSim() override;
+
+    // Returns the converter's index. Port 0 binds any free port.
+    int addConverter(const Endpoint& endpoint);
+    // False when the converter does not exist or the host is already played.
+    bool addHost(int converter, quint8 building, quint8 unit);
+    void setStation(const Endpoint& station) { m_station = station; }
+    const Endpoint& station() const { return m_station; }
+
+    // Binds every converter; false with the reason when one cannot be bound.
+    bool start(QString* error);
+    void stop();
+
+    int converterCount() const { return static_cast<int>(m_converters.size()); }
+    Endpoint converterEndpoint(int index) const; // with the bound port
+    SimHost* host(quint8 building, quint8 unit);
+    const QList<SimHost>& hosts() const { return m_hosts; }
+
+    // Sends a swipe report of that host; false with the reason when the host
+    // is not played or no station is known yet.
+    bool swipe(quint32 card, quint8 building, quint8 unit, quint8 verdict, QString* error);
+
+    int acksSent() const { return m_acksSent; }
+
+signals:
+    // A readable line about each frame taken and each report sent.
+    void logLine(const QString& line);
+    // Every datagram a converter received.
+    void frameReceived(int converter, const QByteArray& datagram);
+
+private:
+    struct Converter {
+        Endpoint endpoint;
+        QUdpSocket* socket = nullptr;
+        Endpoint lastSender;
+    };
+
+    void readPending(int converter);
+    void takeFrame(int converter, const QByteArray& datagram, const Endpoint& sender);
+    void apply(SimHost& host, quint8 code, QByteArrayView payload);
+    void answer(int converter, quint8 building, quint8 unit, quint8 result, int delayMs);
+    bool sendReport(int converter, const QByteArray& inner);
+    Endpoint replyTo(int converter) const;
+
+    QList<Converter> m_converters;
+    QList<SimHost> m_hosts;
+    Endpoint m_station;
+    int m_acksSent = 0;
+};
+
+} // namespace desk::sim
