@@ -1,0 +1,64 @@
+#pragma once
+
+#include "AddressTable.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace brindle {
+
+class AddressSheetReader;
+class MakerPrompt;
+
+// The address-table maker: imports host numbers and addresses from the first
+// worksheet of a workbook into its list, and exports the list as the binary
+// table the converters load. The list is the only store of the rows.
+//
+// Controls carry the object names "IDC_<id>" of their dialog IDs, as the
+// tool's main dialog does: 1013 workbook path, 1033 open, 1034 import,
+// 1037 export, 1036 clear, 1035 the list.
+class CMakeAddressListDlg final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CMakeAddressListDlg)
+
+public:
+    explicit CMakeAddressListDlg(QWidget* parent = nullptr);
+    ~CMakeAddressListDlg() override;
+
+    // Seams: null restores the real boxes and file dialogs / the workbook
+    // reader. The dialog does not own what it is given.
+    void setPrompt(MakerPrompt* prompt);
+    void setReader(AddressSheetReader* reader);
+
+    // The list's rows, top to bottom.
+    QList<AddressRow> rows() const;
+
+    void OnOpen();
+    void OnImport();
+    void OnExport();
+    void OnClear();
+
+private:
+    void buildControls();
+    void appendRows(const QList<AddressRow>& rows);
+
+    std::unique_ptr<MakerPrompt> m_ownPrompt;
+    std::unique_ptr<AddressSheetReader> m_ownReader;
+    MakerPrompt* m_prompt = nullptr;
+    AddressSheetReader* m_reader = nullptr;
+
+    QLineEdit* m_path = nullptr;
+    QPushButton* m_open = nullptr;
+    QPushButton* m_import = nullptr;
+    QPushButton* m_export = nullptr;
+    QPushButton* m_clear = nullptr;
+    QTableWidget* m_list = nullptr;
+};
+
+} // namespace brindle
