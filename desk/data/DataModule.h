@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace desk {
@@ -29,6 +32,8 @@ struct SqlRows {
     qsizetype size() const { return rows.size(); }
     // Column looked up without regard to case; invalid QVariant when absent.
     QVariant value(qsizetype row, const QString& column) const;
+    // A date/time column read back from its stored text; invalid when empty.
+    QDateTime dateTime(qsizetype row, const QString& column) const;
 };
 
 // The result of opening the database file.
@@ -49,9 +54,19 @@ public:
     TDataModule1(const TDataModule1&) = delete;
     TDataModule1& operator=(const TDataModule1&) = delete;
 
-    // Opens `con1` on the file; when the file does not exist it is created
-    // with the base tables and the two built-in operators.
-    OpenResult open(const QString& path, const QString& defaultPassword = QStringLiteral("6957"));
+    // Turns a typed password into the stored credential (desk/operators
+    // provides the hashing one).
+    using PasswordHasher = std::function<QString(const QString&)>;
+
+    // Opens `con1` on the file (WAL journal, full synchronous commits). When
+    // the file does not exist it is created with the base tables and the two
+    // built-in operators "8888" and "0001", both holding `defaultPassword`
+    // (empty: "6957") as `hashPassword` stores it, or as plain text when no
+    // hasher is given or it fails (sign-in rewrites a plain value hashed).
+    // A file that is not a database of this engine is refused and left as it
+    // is. The caller runs UpgradeSchema afterwards.
+    OpenResult open(const QString& path, const PasswordHasher& hashPassword = {},
+        const QString& defaultPassword = QStringLiteral("6957"));
     void close();
     bool isOpen() const;
 
@@ -67,8 +82,15 @@ public:
     // Runs a query with bound values and reads all rows (dsTemp1 / dsCom1).
     SqlRows Query(const QString& statement, const SqlParams& params = {});
 
+    // Column names compared without regard to case; table names exactly.
     bool FieldExists(const QString& table, const QString& column);
     bool TableExists(const QString& table);
+    // The column names of a table as the engine reports them (empty when the
+    // table does not exist) and the user tables.
+    QStringList FieldNames(const QString& table);
+    QStringList TableNames();
+    // The start-up upgrade: six independent steps through ExecSql; a failing
+    // step is reported and the next one runs.
     void UpgradeSchema();
 
     // Bulk work in one transaction (imports, initialisation, benchmarks).
@@ -78,11 +100,20 @@ public:
 
     // For grid models: the connection and the statement as the engine runs it.
     QSqlDatabase connection() const;
+    // Several engine statements (a multi-column ALTER) are joined by ";\n".
     static QString translate(const QString& statement);
 
 private:
+    struct Cache;
+    struct Entry;
+    bool run(const QString& statement, const SqlParams& params, QString* error, SqlRows* rows);
+    bool runPrepared(Entry& entry, const SqlParams& params, QString* error, SqlRows* rows);
+    Entry& entry(const QString& statement);
+    void reportFailure(const QString& statement, const QString& error) const;
+
     QString m_connectionName;
     const TssnRWLogFile* m_log;
+    std::unique_ptr<Cache> m_cache;
 };
 
 } // namespace desk

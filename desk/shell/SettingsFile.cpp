@@ -109,6 +109,10 @@ bool SaveSettings(const QString& path, const SystemInfo& record, QString* error)
 SystemInfo DefaultSettings()
 {
     SystemInfo record;
+    // Until its converters are registered, a new installation talks to this
+    // machine, where doorsim can play the estate.
+    record.setConverterIp({127, 0, 0, 1});
+    record.setTitleText(QStringLiteral("欢迎使用智能楼宇联网管理系统"));
     record.setRemotePort(10001);
     record.setLocalPort(10000);
     record.setHistoryDays(90);

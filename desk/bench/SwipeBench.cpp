@@ -1,0 +1,274 @@
+// Swipes stored per second through the station's real path: a swipe datagram
+// over loopback into the forwarding service, the receive path and dispatcher,
+// the intake's look-ups and stored row, and the live list re-queried after
+// each row; against plain engine inserts of the same rows with the same
+// durability (write-ahead journal, every commit synced), in the same run, on
+// a database of 1,000,000 swipe rows and 100,000 registered cards.
+#include "Bench.h"
+
+#include "console/SwipeIntake.h"
+#include "data/DataModule.h"
+#include "data/SqlDialect.h"
+#include "link/DeviceLink.h"
+#include "link/Frame.h"
+#include "link/UdpForwarder.h"
+#include "shell/Clock.h"
+#include "shell/Prompt.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 6, 1), QTime(12, 0, 0));
+const QDate kExpiry(2027, 12, 31);
+
+QString cardNumber(int i)
+{
+    return QString::number(i).rightJustified(10, QLatin1Char('0'));
+}
+
+bool execC(sqlite3* db, const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        deskbench::note(QStringLiteral("swipe: engine error: ") + QString::fromUtf8(err ? err : "?"));
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+sqlite3* openC(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || !execC(db, "PRAGMA journal_mode=WAL") || !execC(db, "PRAGMA synchronous=FULL")) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+void bindText(sqlite3_stmt* st, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(st, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+const char* const kInsertSwipe = "insert into HistReadCard (opt, occur, CardID, trgDongHao, trgDanYuanHao, FangHao, "
+                                 "XinMing, DongHao, DanYuanHao, ExpDate) values (?,?,?,?,?,?,?,?,?,?)";
+
+// One swipe row as the intake stores it for card i read at building 1, unit 1.
+void bindSwipe(sqlite3_stmt* st, int card, const QDateTime& occur)
+{
+    bindText(st, 1, QStringLiteral("注册卡"));
+    bindText(st, 2, desk::dialect::storedDateTime(occur));
+    bindText(st, 3, cardNumber(card));
+    sqlite3_bind_int(st, 4, 1);
+    sqlite3_bind_int(st, 5, 1);
+    sqlite3_bind_int(st, 6, 101 + card % 997);
+    bindText(st, 7, QStringLiteral("住户") + QString::number(card));
+    sqlite3_bind_int(st, 8, 1 + card % 50);
+    sqlite3_bind_int(st, 9, 1 + (card / 50) % 4);
+    bindText(st, 10, desk::dialect::storedDateTime(QDateTime(kExpiry, QTime(0, 0, 1))));
+}
+
+// The registered cards and the old swipes, in one transaction.
+bool fill(const QString& path, int swipes, int cards)
+{
+    sqlite3* db = openC(path);
+    if (!db)
+        return false;
+    sqlite3_stmt* card = nullptr;
+    sqlite3_stmt* swipe = nullptr;
+    bool ok = execC(db, "BEGIN")
+        && sqlite3_prepare_v2(db,
+               "insert into ZhuHuCard (DongHao, DanYuanHao, FangHao, CardID, XinMing, ExpDate) values (?,?,?,?,?,?)",
+               -1, &card, nullptr)
+            == SQLITE_OK
+        && sqlite3_prepare_v2(db, kInsertSwipe, -1, &swipe, nullptr) == SQLITE_OK;
+    const QString expiry = desk::dialect::storedDate(kExpiry);
+    for (int i = 0; ok && i < cards; ++i) {
+        sqlite3_bind_int(card, 1, 1 + i % 50);
+        sqlite3_bind_int(card, 2, 1 + (i / 50) % 4);
+        sqlite3_bind_int(card, 3, 101 + i % 997);
+        bindText(card, 4, cardNumber(i));
+        bindText(card, 5, QStringLiteral("住户") + QString::number(i));
+        bindText(card, 6, expiry);
+        ok = sqlite3_step(card) == SQLITE_DONE && sqlite3_reset(card) == SQLITE_OK;
+    }
+    const QDateTime start(QDate(2025, 1, 1), QTime(0, 0));
+    for (int i = 0; ok && i < swipes; ++i) {
+        bindSwipe(swipe, i % cards, start.addSecs(i * 30LL));
+        ok = sqlite3_step(swipe) == SQLITE_DONE && sqlite3_reset(swipe) == SQLITE_OK;
+    }
+    sqlite3_finalize(card);
+    sqlite3_finalize(swipe);
+    ok = ok && execC(db, "COMMIT");
+    sqlite3_close(db);
+    return ok;
+}
+
+// Plain inserts of `count` swipe rows, each its own durable commit.
+double rawRate(const QString& path, int count, int cards, int& counter)
+{
+    sqlite3* db = openC(path);
+    if (!db)
+        return 0;
+    sqlite3_stmt* swipe = nullptr;
+    if (sqlite3_prepare_v2(db, kInsertSwipe, -1, &swipe, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return 0;
+    }
+    QElapsedTimer t;
+    t.start();
+    int done = 0;
+    for (; done < count; ++done, ++counter) {
+        bindSwipe(swipe, (counter * 7919) % cards, kNow.addSecs(counter));
+        if (sqlite3_step(swipe) != SQLITE_DONE || sqlite3_reset(swipe) != SQLITE_OK)
+            break;
+    }
+    const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    sqlite3_finalize(swipe);
+    sqlite3_close(db);
+    return done / seconds;
+}
+
+qint64 swipeRows(desk::TDataModule1& dm)
+{
+    return dm.Query(QStringLiteral("select count(*) as n from HistReadCard"))
+        .value(0, QStringLiteral("n"))
+        .toLongLong();
+}
+
+// `count` swipe datagrams through the station; the swipes/second, and in
+// `rowsAdded` the rows the store gained.
+double realRate(desk::TDataModule1& dm, int count, int cards, int& counter, qint64* rowsAdded, int* listRefreshes)
+{
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    desk::UdpForwarder forwarder({ 0, 9, QHostAddress(), loopback }, nullptr);
+    desk::DeviceLink link(&forwarder, nullptr);
+    desk::SwipeIntake intake(dm, link, nullptr);
+    intake.attach();
+    int stored = 0;
+    QObject::connect(&intake, &desk::SwipeIntake::swipeListChanged, &intake, [&] {
+        const desk::SqlRows live = dm.Query(desk::kSwipeListStatement);
+        if (live.ok && live.size() == 15)
+            ++*listRefreshes;
+        ++stored;
+    });
+    QUdpSocket device;
+    if (!link.start() || !device.bind(loopback, 0)) {
+        deskbench::note(QStringLiteral("swipe: cannot open the loopback sockets"));
+        return 0;
+    }
+    const qint64 before = swipeRows(dm);
+
+    // A few datagrams in flight keep the socket buffers from overflowing, so
+    // that a lost swipe would be the station's.
+    constexpr int window = 32;
+    int sent = 0;
+    QElapsedTimer t;
+    t.start();
+    QDeadlineTimer stall(3000);
+    int lastStored = 0;
+    while (stored < count) {
+        while (sent < count && sent - stored < window) {
+            const auto card = static_cast<quint32>((counter * 7919) % cards);
+            device.writeDatagram(
+                desk::BuildOuterFrame(desk::BuildSwipeReport(0x01, 0x01, card, 1)), loopback, forwarder.boundPort());
+            ++sent;
+            ++counter;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (stored != lastStored) {
+            lastStored = stored;
+            stall.setRemainingTime(3000);
+        } else if (stall.hasExpired()) {
+            break;
+        }
+    }
+    const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    link.stop();
+    *rowsAdded = swipeRows(dm) - before;
+    return stored / seconds;
+}
+
+void runSwipeBench()
+{
+    const double s = deskbench::scale();
+    const int swipes = std::max(1000, static_cast<int>(1'000'000 * s));
+    const int cards = std::max(100, static_cast<int>(100'000 * s));
+    const int count = std::max(200, static_cast<int>(2000 * std::min(1.0, s * 10)));
+
+    desk::ManualClock clock(kNow);
+    desk::installClock(&clock);
+    desk::ScriptedPrompt prompt;
+    desk::installPrompt(&prompt);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MyData.GRes"));
+    {
+        desk::TDataModule1 dm;
+        if (!dm.open(path).ok) {
+            deskbench::note(QStringLiteral("swipe: cannot create the database"));
+            return;
+        }
+        dm.UpgradeSchema();
+    }
+    QElapsedTimer t;
+    t.start();
+    if (!fill(path, swipes, cards)) {
+        deskbench::note(QStringLiteral("swipe: cannot fill the database"));
+        return;
+    }
+    deskbench::report(QStringLiteral("swipe setup %1 swipes, %2 cards").arg(swipes).arg(cards),
+        static_cast<double>(t.elapsed()) / 1000.0, QStringLiteral("s"));
+
+    // Raw and real runs alternate, raw first and last, so that both see the
+    // same disk and the same growing file.
+    constexpr int passes = 2;
+    int counter = 0;
+    double raw = 0;
+    double real = 0;
+    qint64 rows = 0;
+    int refreshes = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        raw += rawRate(path, count, cards, counter);
+        desk::TDataModule1 dm;
+        if (!dm.open(path).ok)
+            return;
+        qint64 added = 0;
+        real += realRate(dm, count, cards, counter, &added, &refreshes);
+        rows += added;
+    }
+    raw += rawRate(path, count, cards, counter);
+    raw /= passes + 1;
+    real /= passes;
+
+    deskbench::report(QStringLiteral("swipe real path"), real, QStringLiteral("swipes/s"));
+    deskbench::report(QStringLiteral("swipe raw inserts"), raw, QStringLiteral("rows/s"));
+    deskbench::report(
+        QStringLiteral("swipe real/raw (target >= 50)"), raw > 0 ? 100.0 * real / raw : 0, QStringLiteral("%"));
+    deskbench::report(QStringLiteral("swipe datagrams sent"), count * passes, QStringLiteral("datagrams"));
+    deskbench::report(QStringLiteral("swipe rows stored (target = datagrams sent)"), static_cast<double>(rows),
+        QStringLiteral("rows"));
+    deskbench::report(QStringLiteral("swipe live list refreshes"), refreshes, QStringLiteral("queries"));
+    if (!prompt.shown().isEmpty())
+        deskbench::note(QStringLiteral("swipe: messages shown: ") + prompt.texts().join(QStringLiteral(" | ")));
+
+    desk::installPrompt(nullptr);
+    desk::installClock(nullptr);
+}
+
+const deskbench::Registrar registrar("swipe", runSwipeBench);
+
+} // namespace

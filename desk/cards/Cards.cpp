@@ -1,0 +1,185 @@
+#include "Cards.h"
+
+#include "data/DataModule.h"
+#include "data/SqlDialect.h"
+#include "link/DeviceLink.h"
+#include "link/Frame.h"
+
+namespace desk {
+
+namespace {
+
+SqlParams cardParam(const QString& cardId)
+{
+    return { { QStringLiteral("CardID"), cardId } };
+}
+
+// The first row of `column` for the card in `table`; nothing when the table
+// has no row for it (a row with a null value gives a null QVariant).
+std::optional<QVariant> firstValue(TDataModule1& db, const QString& table, const QString& column, const QString& cardId)
+{
+    // Table and column names are the program's own constants.
+    const SqlRows rows = db.Query(
+        QStringLiteral("select %1 from %2 where CardID = :CardID order by idx").arg(column, table), cardParam(cardId));
+    if (!rows.ok || rows.isEmpty())
+        return std::nullopt;
+    return rows.value(0, column);
+}
+
+std::optional<QVariant> residentThenCard(TDataModule1& db, const QString& column, const QString& cardId)
+{
+    if (auto value = firstValue(db, QStringLiteral("ZhuHuXinXi"), column, cardId))
+        return value;
+    return firstValue(db, QStringLiteral("ZhuHuCard"), column, cardId);
+}
+
+int intOrZero(const std::optional<QVariant>& value)
+{
+    return value && !value->isNull() ? value->toInt() : 0;
+}
+
+quint32 cardValue(const QString& cardId)
+{
+    bool ok = false;
+    const qint64 value = cardId.toLongLong(&ok, 10);
+    return ok ? static_cast<quint32>(static_cast<quint64>(value) & 0xFFFFFFFFu) : 0u;
+}
+
+SqlRows cardRows(TDataModule1& db, const QString& cardId)
+{
+    return db.Query(QStringLiteral("select DongHao, DanYuanHao, FangHao, CardID, XinMing, GuanXi, DianHua, BeiZhu, "
+                                   "ExpDate from ZhuHuCard where CardID = :CardID order by idx"),
+        cardParam(cardId));
+}
+
+TZhuHuCardRec cardRec(const SqlRows& rows)
+{
+    TZhuHuCardRec rec;
+    if (!rows.ok || rows.isEmpty())
+        return rec;
+    const auto text = [&rows](const char* column) {
+        const QVariant v = rows.value(0, QLatin1String(column));
+        return v.isNull() ? QString() : v.toString();
+    };
+    rec.DongHao = rows.value(0, QStringLiteral("DongHao")).toInt();
+    rec.DanYuanHao = rows.value(0, QStringLiteral("DanYuanHao")).toInt();
+    rec.FangHao = rows.value(0, QStringLiteral("FangHao")).toInt();
+    rec.CardID = text("CardID");
+    rec.XinMing = text("XinMing");
+    rec.GuanXi = text("GuanXi");
+    rec.DianHua = text("DianHua");
+    rec.BeiZhu = text("BeiZhu");
+    const QDate expiry = dialect::readDate(rows.value(0, QStringLiteral("ExpDate")));
+    rec.ExpDate = expiry.isValid() ? expiry.toString(QStringLiteral("yyyy/MM/dd")) : kCardRecNoExpiry;
+    return rec;
+}
+
+} // namespace
+
+std::optional<QString> NormaliseCardID(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    const quint32 low32 = static_cast<quint32>(static_cast<quint64>(value) & 0xFFFFFFFFu);
+    return CardNumberText(low32);
+}
+
+TZhuHuCardRec GetCardRec(TDataModule1& db, const QString& cardId)
+{
+    return cardRec(cardRows(db, cardId));
+}
+
+CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId)
+{
+    CardHolder holder;
+    const SqlRows cards = cardRows(db, cardId);
+    holder.rec = cardRec(cards);
+    const bool inCards = cards.ok && !cards.isEmpty();
+    const QVariant cardName = inCards ? cards.value(0, QStringLiteral("XinMing")) : QVariant();
+    const QVariant cardRoom = inCards ? cards.value(0, QStringLiteral("FangHao")) : QVariant();
+
+    const SqlRows residents
+        = db.Query(QStringLiteral("select XinMing, FangHao from ZhuHuXinXi where CardID = :CardID order by idx"),
+            cardParam(cardId));
+    const bool inResidents = residents.ok && !residents.isEmpty();
+    const QVariant name = inResidents ? residents.value(0, QStringLiteral("XinMing")) : cardName;
+    const QVariant room = inResidents ? residents.value(0, QStringLiteral("FangHao")) : cardRoom;
+    holder.XinMing = name.isNull() ? kNoHolderName : name.toString();
+    holder.FangHao = room.isNull() ? 0 : room.toInt();
+    if (inCards) {
+        holder.DongHao = cards.value(0, QStringLiteral("DongHao")).toInt();
+        holder.DanYuanHao = cards.value(0, QStringLiteral("DanYuanHao")).toInt();
+        holder.ExpDate = dialect::readDate(cards.value(0, QStringLiteral("ExpDate")));
+    }
+    if (!holder.ExpDate.isValid())
+        holder.ExpDate = kNoCardExpDate;
+    return holder;
+}
+
+QString CardStateText(bool registered, bool accepted)
+{
+    if (registered)
+        return accepted ? QStringLiteral("注册卡") : QStringLiteral("过期卡");
+    return accepted ? QStringLiteral("有效卡") : QStringLiteral("无效卡");
+}
+
+QString CardStateText(TDataModule1& db, const QString& cardId, QByteArrayView report)
+{
+    const bool registered = !GetCardRec(db, cardId).CardID.isEmpty();
+    const bool accepted = report.size() > 11 && static_cast<quint8>(report[11]) == 1;
+    return CardStateText(registered, accepted);
+}
+
+QString CardXinMing(TDataModule1& db, const QString& cardId)
+{
+    const auto value = residentThenCard(db, QStringLiteral("XinMing"), cardId);
+    return value && !value->isNull() ? value->toString() : kNoHolderName;
+}
+
+int CardFangHao(TDataModule1& db, const QString& cardId)
+{
+    return intOrZero(residentThenCard(db, QStringLiteral("FangHao"), cardId));
+}
+
+int CardDongHao(TDataModule1& db, const QString& cardId)
+{
+    return intOrZero(firstValue(db, QStringLiteral("ZhuHuCard"), QStringLiteral("DongHao"), cardId));
+}
+
+int CardDanYuanHao(TDataModule1& db, const QString& cardId)
+{
+    return intOrZero(firstValue(db, QStringLiteral("ZhuHuCard"), QStringLiteral("DanYuanHao"), cardId));
+}
+
+QDate CardExpDate(TDataModule1& db, const QString& cardId)
+{
+    const auto value = firstValue(db, QStringLiteral("ZhuHuCard"), QStringLiteral("ExpDate"), cardId);
+    const QDate date = value ? dialect::readDate(*value) : QDate();
+    return date.isValid() ? date : kNoCardExpDate;
+}
+
+QByteArray CardCommand(quint8 code, const QString& cardId, const QString& building, const QString& unit)
+{
+    const quint32 card = cardValue(cardId);
+    const char data[4] = {
+        static_cast<char>(card & 0xFF),
+        static_cast<char>((card >> 8) & 0xFF),
+        static_cast<char>((card >> 16) & 0xFF),
+        static_cast<char>((card >> 24) & 0xFF),
+    };
+    return BuildInnerFrame(code, PackedByte(building), PackedByte(unit), QByteArrayView(data, 4));
+}
+
+bool SendCardAdd(DeviceLink& link, const QString& cardId, const QString& building, const QString& unit)
+{
+    return link.SendFrame(CardCommand(kCommandCardAdd, cardId, building, unit));
+}
+
+bool SendCardDelete(DeviceLink& link, const QString& cardId, const QString& building, const QString& unit)
+{
+    return link.SendFrame(CardCommand(kCommandCardDelete, cardId, building, unit));
+}
+
+} // namespace desk

@@ -1,0 +1,330 @@
+#include "console/SwipeIntake.h"
+#include "cards/Cards.h"
+#include "data/DataModule.h"
+#include "data/SqlDialect.h"
+#include "link/DeviceLink.h"
+#include "link/ForwardingService.h"
+#include "link/Frame.h"
+#include "shell/Clock.h"
+#include "shell/Gbk.h"
+#include "shell/LogFile.h"
+#include "shell/Pacer.h"
+#include "shell/Prompt.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <functional>
+
+using namespace desk;
+
+namespace {
+
+class RecordingService final : public ForwardingService {
+public:
+    bool StartService(Delivery) override { return true; }
+    bool BroadcastData(QByteArrayView frame) override
+    {
+        frames.append(frame.toByteArray());
+        return true;
+    }
+    void StopService() override { }
+    QList<QByteArray> frames;
+};
+
+bool waitUntil(const std::function<bool()>& done, int ms = 3000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The clock reads 2026-01-15 09:30:00.
+const QDate kToday(2026, 1, 15);
+
+class SwipeIntakeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installClock(&m_clock);
+        installPacer(&m_pacer);
+        installPrompt(&m_prompt);
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_db.open(m_dir.filePath(QStringLiteral("MyData.GRes"))).ok);
+        m_db.UpgradeSchema();
+        m_log = std::make_unique<TssnRWLogFile>(m_dir.filePath(QStringLiteral("Debug")));
+        m_link = std::make_unique<DeviceLink>(&m_service, nullptr);
+        m_intake = std::make_unique<SwipeIntake>(m_db, *m_link, m_log.get());
+        m_intake->attach();
+    }
+    void TearDown() override
+    {
+        m_intake.reset();
+        m_link.reset();
+        m_db.close();
+        installPrompt(nullptr);
+        installPacer(nullptr);
+        installClock(nullptr);
+    }
+
+    void addCard(const QString& card, const QString& name, const QVariant& expiry)
+    {
+        ASSERT_TRUE(m_db.Exec(QStringLiteral("insert into ZhuHuCard (CardID, XinMing, DongHao, DanYuanHao, FangHao, "
+                                             "ExpDate) values (:c, :n, 7, 2, 301, :e)"),
+            { { QStringLiteral("c"), card }, { QStringLiteral("n"), name }, { QStringLiteral("e"), expiry } }));
+    }
+
+    SqlRows swipes() { return m_db.Query(QStringLiteral("select * from HistReadCard order by idx")); }
+
+    QString debugLog()
+    {
+        QFile file(m_log->currentFile());
+        return file.open(QIODevice::ReadOnly) ? fromGbk(file.readAll()) : QString();
+    }
+
+    ManualClock m_clock { QDateTime(kToday, QTime(9, 30, 0)) };
+    TestPacer m_pacer { 100 };
+    ScriptedPrompt m_prompt;
+    QTemporaryDir m_dir;
+    TDataModule1 m_db;
+    RecordingService m_service;
+    std::unique_ptr<TssnRWLogFile> m_log;
+    std::unique_ptr<DeviceLink> m_link;
+    std::unique_ptr<SwipeIntake> m_intake;
+};
+
+TEST_F(SwipeIntakeTest, StoresTheRowWithTheHoldersData)
+{
+    addCard(QStringLiteral("0003768241"), QStringLiteral("王五"), QDate(2030, 6, 1));
+    QSignalSpy listChanged(m_intake.get(), &SwipeIntake::swipeListChanged);
+    m_intake->onSwipeReported(BuildSwipeReport(0x12, 0x03, 3768241, 1));
+
+    const SqlRows rows = swipes();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.value(0, QStringLiteral("opt")).toString(), QStringLiteral("注册卡"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("CardID")).toString(), QStringLiteral("0003768241"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("trgDongHao")).toInt(), 12);
+    EXPECT_EQ(rows.value(0, QStringLiteral("trgDanYuanHao")).toInt(), 3);
+    EXPECT_EQ(rows.value(0, QStringLiteral("XinMing")).toString(), QStringLiteral("王五"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("DongHao")).toInt(), 7);
+    EXPECT_EQ(rows.value(0, QStringLiteral("DanYuanHao")).toInt(), 2);
+    EXPECT_EQ(rows.value(0, QStringLiteral("FangHao")).toInt(), 301);
+    EXPECT_EQ(dialect::readDateTime(rows.value(0, QStringLiteral("occur"))), QDateTime(kToday, QTime(9, 30, 0)));
+    EXPECT_EQ(
+        dialect::readDateTime(rows.value(0, QStringLiteral("ExpDate"))), QDateTime(QDate(2030, 6, 1), QTime(0, 0, 1)));
+    EXPECT_EQ(listChanged.count(), 1);
+    EXPECT_EQ(m_link->newSwipeFlag(), 1);
+    EXPECT_TRUE(m_prompt.shown().isEmpty());
+
+    // The live list's statement runs on the store.
+    const SqlRows live = m_db.Query(kSwipeListStatement);
+    ASSERT_TRUE(live.ok) << live.error.toStdString();
+    EXPECT_EQ(live.size(), 1);
+}
+
+struct StatusCase {
+    const char* name;
+    quint32 card;
+    quint8 verdict;
+    QString status;
+    QString cardText;
+    QString xinMing;
+};
+void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StatusTable : public SwipeIntakeTest, public ::testing::WithParamInterface<StatusCase> { };
+
+TEST_P(StatusTable, StoresTheStatusText)
+{
+    addCard(QStringLiteral("0000000042"), QStringLiteral("持卡"), QDate(2030, 1, 1));
+    addCard(QStringLiteral("0016777215"), QStringLiteral("满位"), QDate(2030, 1, 1));
+    const StatusCase& c = GetParam();
+    m_intake->onSwipeReported(BuildSwipeReport(0x01, 0x01, c.card, c.verdict));
+    const SqlRows rows = swipes();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.value(0, QStringLiteral("opt")).toString(), c.status);
+    EXPECT_EQ(rows.value(0, QStringLiteral("CardID")).toString(), c.cardText);
+    EXPECT_EQ(rows.value(0, QStringLiteral("XinMing")).toString(), c.xinMing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swipes, StatusTable,
+    ::testing::Values(StatusCase { "RegisteredAccepted", 42, 1, QStringLiteral("注册卡"), QStringLiteral("0000000042"),
+                          QStringLiteral("持卡") },
+        StatusCase { "RegisteredRefused", 42, 0, QStringLiteral("过期卡"), QStringLiteral("0000000042"),
+            QStringLiteral("持卡") },
+        StatusCase {
+            "UnknownAccepted", 43, 1, QStringLiteral("有效卡"), QStringLiteral("0000000043"), QStringLiteral("Null") },
+        StatusCase {
+            "UnknownRefused", 43, 7, QStringLiteral("无效卡"), QStringLiteral("0000000043"), QStringLiteral("Null") },
+        // All 32 bits are kept: the number is not cut to the registered 0016777215.
+        StatusCase { "Above24Bits", 0xFFFFFFFFu, 1, QStringLiteral("有效卡"), QStringLiteral("4294967295"),
+            QStringLiteral("Null") },
+        StatusCase { "Just24Bits", 0x00FFFFFFu, 1, QStringLiteral("注册卡"), QStringLiteral("0016777215"),
+            QStringLiteral("满位") }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ExpiryCase {
+    const char* name;
+    QVariant expiry; // invalid: the card is not registered
+    bool withdrawn;
+};
+void PrintTo(const ExpiryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExpiryTable : public SwipeIntakeTest, public ::testing::WithParamInterface<ExpiryCase> { };
+
+TEST_P(ExpiryTable, WithdrawsOnlyAnExpiredCard)
+{
+    const ExpiryCase& c = GetParam();
+    if (c.expiry.isValid())
+        addCard(QStringLiteral("0000000077"), QStringLiteral("到期"), c.expiry);
+    if (c.expiry.isValid() && c.expiry.metaType() == QMetaType::fromType<QString>()) {
+        ASSERT_TRUE(m_db.Exec(QStringLiteral("update ZhuHuCard set ExpDate = null"), {}));
+    }
+
+    m_intake->onSwipeReported(BuildSwipeReport(0x12, 0x03, 77, 1));
+    EXPECT_EQ(swipes().size(), 1);
+    EXPECT_TRUE(m_service.frames.isEmpty()); // never before the delay
+
+    if (!c.withdrawn) {
+        EXPECT_EQ(m_intake->pendingWithdrawals(), 0);
+        EXPECT_FALSE(m_pacer.requested().contains(kWithdrawDelayMs));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(m_service.frames.isEmpty());
+        return;
+    }
+    EXPECT_EQ(m_pacer.requested(), QList<int> { 5000 });
+    EXPECT_EQ(m_intake->pendingWithdrawals(), 1);
+    ASSERT_TRUE(waitUntil([this] { return m_intake->pendingWithdrawals() == 0; }));
+    ASSERT_EQ(m_service.frames.size(), 1);
+    EXPECT_EQ(m_service.frames[0].mid(7, 12),
+        CardCommand(kCommandCardDelete, QStringLiteral("0000000077"), QStringLiteral("12"), QStringLiteral("3")));
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("删除卡：卡号：0000000077，栋号：12，单元号：3")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Expiry, ExpiryTable,
+    ::testing::Values(ExpiryCase { "ExpiresToday", QDate(2026, 1, 15), false },
+        ExpiryCase { "ExpiresTomorrow", QDate(2026, 1, 16), false },
+        ExpiryCase { "ExpiredYesterday", QDate(2026, 1, 14), true },
+        // Only the day counts: the expiry's own time of day does not.
+        ExpiryCase { "TodayLateInTheDay", QDateTime(QDate(2026, 1, 15), QTime(23, 59, 59)), false },
+        // A card without an expiry date counts as expired long ago.
+        ExpiryCase { "NoExpiryDate", QStringLiteral("null"), true }, ExpiryCase { "NotRegistered", QVariant(), false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SwipeIntakeTest, WindowKeepsWorkingWhileAWithdrawalWaits)
+{
+    addCard(QStringLiteral("0000000077"), QStringLiteral("到期"), QDate(2025, 12, 31));
+    m_intake->onSwipeReported(BuildSwipeReport(0x12, 0x03, 77, 1));
+    m_intake->onSwipeReported(BuildSwipeReport(0x12, 0x04, 77, 1));
+    m_intake->onSwipeReported(BuildSwipeReport(0x12, 0x03, 78, 1));
+    EXPECT_EQ(swipes().size(), 3);
+    EXPECT_EQ(m_intake->pendingWithdrawals(), 2);
+    ASSERT_TRUE(waitUntil([this] { return m_intake->pendingWithdrawals() == 0; }));
+    // One withdrawal per swipe of the expired card, each to the host that read it.
+    ASSERT_EQ(m_service.frames.size(), 2);
+    EXPECT_EQ(static_cast<quint8>(m_service.frames[0][7 + 4]), 0x03);
+    EXPECT_EQ(static_cast<quint8>(m_service.frames[1][7 + 4]), 0x04);
+}
+
+TEST_F(SwipeIntakeTest, FailedInsertIsReportedAndTheLaterStepsRun)
+{
+    addCard(QStringLiteral("0000000077"), QStringLiteral("到期"), QDate(2025, 12, 31));
+    ASSERT_TRUE(m_db.Exec(QStringLiteral("drop table HistReadCard"), {}));
+    QSignalSpy listChanged(m_intake.get(), &SwipeIntake::swipeListChanged);
+    m_intake->onSwipeReported(BuildSwipeReport(0x12, 0x03, 77, 1));
+    ASSERT_EQ(m_prompt.shown().size(), 1);
+    EXPECT_EQ(m_prompt.shown()[0].text, QStringLiteral("写读卡记录错误，操作终止"));
+    EXPECT_EQ(m_prompt.shown()[0].buttons, PromptButtons::Abort);
+    EXPECT_EQ(listChanged.count(), 1);
+    EXPECT_EQ(m_link->newSwipeFlag(), 1);
+    EXPECT_EQ(m_intake->pendingWithdrawals(), 1);
+}
+
+// Datagrams through the link's receive path, as the forwarding service
+// delivers them.
+struct DatagramCase {
+    const char* name;
+    QByteArray datagram;
+    int rows;
+    QString cardText;
+};
+void PrintTo(const DatagramCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DatagramTable : public SwipeIntakeTest, public ::testing::WithParamInterface<DatagramCase> { };
+
+TEST_P(DatagramTable, StoresEachSwipeOnce)
+{
+    const DatagramCase& c = GetParam();
+    m_link->receiveDatagram(c.datagram);
+    ASSERT_TRUE(waitUntil([this] { return m_link->pendingReports() == 0; }));
+    const SqlRows rows = swipes();
+    ASSERT_EQ(rows.size(), c.rows);
+    if (c.rows == 1) {
+        EXPECT_EQ(rows.value(0, QStringLiteral("CardID")).toString(), c.cardText);
+        EXPECT_EQ(rows.value(0, QStringLiteral("opt")).toString(), QStringLiteral("无效卡"));
+    }
+}
+
+QByteArray swipeDatagram(quint32 card, quint8 verdict)
+{
+    return BuildOuterFrame(BuildSwipeReport(0x01, 0x02, card, verdict));
+}
+
+INSTANTIATE_TEST_SUITE_P(Datagrams, DatagramTable,
+    ::testing::Values(DatagramCase { "Whole", swipeDatagram(0x01020304, 0), 1, QStringLiteral("0016909060") },
+        // Cut after the card's first two bytes: the missing bytes read as 0.
+        DatagramCase {
+            "CutInTheCardNumber", swipeDatagram(0x01020304, 1).left(7 + 9), 1, QStringLiteral("0016908288") },
+        DatagramCase { "OnlyTheType", swipeDatagram(0x01020304, 1).left(7 + 2), 0, QString() },
+        DatagramCase { "UnknownType",
+            BuildOuterFrame(BuildInnerFrame(0x75, 1, 2, QByteArrayView("\x01\x02\x03\x04\x01", 5))), 0, QString() },
+        DatagramCase { "Acknowledgement", BuildOuterFrame(BuildAckReport(1, 2, 1)), 0, QString() }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SwipeIntakeTest, ShortReportsStillGiveOneRowEach)
+{
+    m_intake->onSwipeReported(QByteArray());
+    m_intake->onSwipeReported(QByteArray("\x5A\x74\x0D\x12", 4));
+    const SqlRows rows = swipes();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.value(1, QStringLiteral("CardID")).toString(), QStringLiteral("0000000000"));
+    EXPECT_EQ(rows.value(1, QStringLiteral("trgDongHao")).toInt(), 12);
+    EXPECT_EQ(rows.value(1, QStringLiteral("trgDanYuanHao")).toInt(), 0);
+    EXPECT_EQ(rows.value(1, QStringLiteral("opt")).toString(), QStringLiteral("无效卡"));
+}
+
+TEST_F(SwipeIntakeTest, FloodOfReportsGivesOneRowPerReport)
+{
+    constexpr int kReports = 300;
+    QSignalSpy listChanged(m_intake.get(), &SwipeIntake::swipeListChanged);
+    for (int i = 0; i < kReports; ++i)
+        m_link->receiveDatagram(swipeDatagram(static_cast<quint32>(1000 + i), 1));
+    ASSERT_TRUE(waitUntil([this] { return m_link->pendingReports() == 0; }));
+    const SqlRows rows
+        = m_db.Query(QStringLiteral("select count(*) as n, count(distinct CardID) as d from HistReadCard"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("n")).toInt(), kReports);
+    EXPECT_EQ(rows.value(0, QStringLiteral("d")).toInt(), kReports);
+    EXPECT_EQ(listChanged.count(), kReports);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "Schema.h"
+
+namespace desk {
+
+using namespace Qt::StringLiterals;
+
+QStringList BaseSchemaStatements()
+{
+    // Text columns carry no width: the engine stores any length. Yes/no
+    // columns hold 0 or 1 and are never empty; dates are ISO text (see
+    // SqlDialect.h).
+    return {
+        uR"(CREATE TABLE ZhuHuXinXi (
+    Idx INTEGER PRIMARY KEY AUTOINCREMENT,
+    UserCode TEXT,
+    SwitchIdx INTEGER,
+    DongHao INTEGER,
+    DanYuanHao INTEGER,
+    FangHao INTEGER,
+    XinMing TEXT,
+    GuHua TEXT,
+    YiDongDianHua TEXT,
+    BeiZhu TEXT,
+    CardID TEXT))"_s,
+        uR"(CREATE TABLE ZhuHuCard (
+    idx INTEGER PRIMARY KEY AUTOINCREMENT,
+    DongHao INTEGER,
+    DanYuanHao INTEGER,
+    FangHao INTEGER,
+    CardID TEXT,
+    XinMing TEXT,
+    GuanXi TEXT,
+    DianHua TEXT,
+    BeiZhu TEXT,
+    ExpDate TEXT))"_s,
+        uR"(CREATE TABLE CardidNDoor (
+    CardID TEXT,
+    DongHao INTEGER,
+    DanYuanHao INTEGER))"_s,
+        uR"(CREATE TABLE DoorIP (
+    Idx INTEGER PRIMARY KEY AUTOINCREMENT,
+    IPAddr INTEGER,
+    DongHao INTEGER,
+    DanYuanHao INTEGER,
+    BeiZhu TEXT))"_s,
+        uR"(CREATE TABLE DefaultIP (
+    Idx INTEGER PRIMARY KEY AUTOINCREMENT,
+    SwitchIdx INTEGER,
+    IP1 INTEGER,
+    IP2 INTEGER,
+    IP3 INTEGER,
+    IP4 INTEGER,
+    BeiZhu TEXT))"_s,
+        uR"(CREATE TABLE Operator (
+    Idx INTEGER PRIMARY KEY AUTOINCREMENT,
+    OptCode TEXT,
+    OptName TEXT,
+    OptGroup TEXT,
+    OptLevel INTEGER,
+    Pw TEXT))"_s,
+        uR"(CREATE TABLE CallDayHistory (
+    idx INTEGER PRIMARY KEY AUTOINCREMENT,
+    OptDate TEXT,
+    OptType TEXT,
+    DongHao INTEGER,
+    DanYuanHao INTEGER,
+    FangHao INTEGER,
+    IPAddress INTEGER,
+    PortName TEXT,
+    UserName TEXT,
+    Phone TEXT,
+    Mobile TEXT))"_s,
+        uR"(CREATE TABLE HistReadCard (
+    idx INTEGER PRIMARY KEY AUTOINCREMENT,
+    opt TEXT,
+    occur TEXT,
+    CardID TEXT,
+    DongHao INTEGER,
+    DanYuanHao INTEGER,
+    FangHao INTEGER,
+    XinMing TEXT,
+    ExpDate TEXT))"_s,
+        uR"(CREATE TABLE XiaoQuXinXi (
+    idx INTEGER PRIMARY KEY AUTOINCREMENT,
+    XiaoQuMing TEXT,
+    DongHao INTEGER))"_s,
+        uR"(CREATE TABLE CardList (
+    idx INTEGER PRIMARY KEY AUTOINCREMENT,
+    CardID TEXT))"_s,
+        // Card look-ups by number, door-host and converter look-ups by
+        // building and unit, and the history purges and lists by time.
+        u"CREATE INDEX ixZhuHuCardCardID ON ZhuHuCard (CardID)"_s,
+        u"CREATE INDEX ixZhuHuCardFlat ON ZhuHuCard (DongHao, DanYuanHao, FangHao)"_s,
+        u"CREATE INDEX ixZhuHuXinXiCardID ON ZhuHuXinXi (CardID)"_s,
+        u"CREATE INDEX ixZhuHuXinXiFlat ON ZhuHuXinXi (DongHao, DanYuanHao, FangHao)"_s,
+        u"CREATE INDEX ixCardidNDoorCard ON CardidNDoor (CardID, DongHao, DanYuanHao)"_s,
+        u"CREATE INDEX ixCardidNDoorDoor ON CardidNDoor (DongHao, DanYuanHao)"_s,
+        u"CREATE INDEX ixDoorIPUnit ON DoorIP (DongHao, DanYuanHao)"_s,
+        u"CREATE INDEX ixDefaultIPIP4 ON DefaultIP (IP4)"_s,
+        u"CREATE INDEX ixOperatorCode ON Operator (OptCode)"_s,
+        u"CREATE INDEX ixCallDayHistoryOptDate ON CallDayHistory (OptDate)"_s,
+        u"CREATE INDEX ixHistReadCardOccur ON HistReadCard (occur)"_s,
+    };
+}
+
+QString InsertOperatorStatement()
+{
+    return u"insert into Operator (OptCode,OptName,OptGroup,OptLevel,Pw) values (:OptCode,:OptName,:OptGroup,:OptLevel,:Pw)"_s;
+}
+
+QStringList HistoryPurgeStatements(const QDate& cutoff)
+{
+    const QString d = cutoff.toString(u"yyyy/MM/dd"_s);
+    return {
+        u"delete from CallDayHistory where OptDate < datevalue('"_s + d + u"')"_s,
+        u"delete from HistReadCard where Occur < datevalue('"_s + d + u"')"_s,
+        u"delete from HistoryMessage where Occur < datevalue('"_s + d + u"')"_s,
+    };
+}
+
+} // namespace desk

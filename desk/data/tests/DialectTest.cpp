@@ -1,0 +1,105 @@
+#include "data/DataModule.h"
+#include "data/Schema.h"
+#include "data/SqlDialect.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using desk::dialect::translate;
+
+struct Row {
+    const char* name;
+    const char* statement;
+    std::vector<const char*> expected;
+};
+
+class Translation : public ::testing::TestWithParam<Row> { };
+
+TEST_P(Translation, GivesTheEngineStatements)
+{
+    const Row& row = GetParam();
+    QStringList expected;
+    for (const char* e : row.expected)
+        expected.append(QString::fromUtf8(e));
+    EXPECT_EQ(translate(QString::fromUtf8(row.statement)), expected);
+}
+
+const Row kRows[] = {
+    { "SelectTop", "select top 15 * from HistReadCard order by idx desc",
+        { "select * from HistReadCard order by idx desc limit 15" } },
+    { "SelectTopUpperCaseAndSemicolon", "SELECT TOP 5 CardID FROM ZhuHuCard;",
+        { "SELECT CardID FROM ZhuHuCard limit 5;" } },
+    { "SelectDistinctTop", "select distinct top 3 DongHao from DoorIP",
+        { "select distinct DongHao from DoorIP limit 3" } },
+    { "TopInsideQuotesUntouched", "select * from ZhuHuCard where XinMing='select top 1'",
+        { "select * from ZhuHuCard where XinMing='select top 1'" } },
+    { "DateValuePurge", "delete from HistReadCard where Occur < datevalue('2026/01/05')",
+        { "delete from HistReadCard where Occur < '2026-01-05 00:00:00'" } },
+    { "DateValueMixedCaseAndSpaces", "delete from X where d < DateValue ( '2026/1/5' )",
+        { "delete from X where d < '2026-01-05 00:00:00'" } },
+    { "HashDate", "select * from ZhuHuCard where ExpDate < #2026/12/31#",
+        { "select * from ZhuHuCard where ExpDate < '2026-12-31 00:00:00'" } },
+    { "HashDateTime", "select * from HistReadCard where occur>=#2026/01/15 09:30:05#",
+        { "select * from HistReadCard where occur>='2026-01-15 09:30:05'" } },
+    { "HashInsideQuotesUntouched", "select * from T where BeiZhu='#2026/12/31#'",
+        { "select * from T where BeiZhu='#2026/12/31#'" } },
+    { "NotADateHashKept", "select 1 # 2", { "select 1 # 2" } },
+    { "QuotedDateTimeLiteral", "insert into HistReadCard (occur) values ('2026/01/15 09:30:00')",
+        { "insert into HistReadCard (occur) values ('2026-01-15 09:30:00')" } },
+    { "QuotedTextThatIsNoDateKept", "update T set BeiZhu='2026/13/45 x', B='it''s true'",
+        { "update T set BeiZhu='2026/13/45 x', B='it''s true'" } },
+    { "TrueFalse", "update CardidNDoor set DownloadFlag=TRUE where DelFlag=false",
+        { "update CardidNDoor set DownloadFlag=1 where DelFlag=0" } },
+    { "TrueAsPartOfWordKept", "select trueValue, falsely from T", { "select trueValue, falsely from T" } },
+    { "AlterOneColumn", "alter table HistReadCard add ExpDate smalldatetime",
+        { "ALTER TABLE HistReadCard ADD COLUMN ExpDate TEXT" } },
+    { "AlterYesNo", "alter table CallDayHistory  add   IsProcess   YesNo",
+        { "ALTER TABLE CallDayHistory ADD COLUMN IsProcess   INTEGER NOT NULL DEFAULT 0" } },
+    { "AlterChar", "alter table CallDayHistory  add   SavePic   char(250)",
+        { "ALTER TABLE CallDayHistory ADD COLUMN SavePic   TEXT" } },
+    { "AlterTwoColumns", "alter table HistReadCard  add   trgDongHao   short, trgDanYuanHao   short",
+        { "ALTER TABLE HistReadCard ADD COLUMN trgDongHao   INTEGER",
+            "ALTER TABLE HistReadCard ADD COLUMN trgDanYuanHao   INTEGER" } },
+    { "AlterColumnKeyword", "ALTER TABLE T ADD COLUMN a short", { "ALTER TABLE T ADD COLUMN a INTEGER" } },
+    { "CreateWithCounter", "CREATE TABLE HistoryMessage (Idx COUNTER PRIMARY KEY,occur DATETIME, Message1 char(250))",
+        { "CREATE TABLE HistoryMessage (Idx INTEGER PRIMARY KEY AUTOINCREMENT,occur TEXT, Message1 TEXT)" } },
+    { "CreateWithBareCounter", "create table T (id counter, n short)",
+        { "create table T (id INTEGER PRIMARY KEY AUTOINCREMENT, n INTEGER)" } },
+    { "TypeWordsOutsideDdlKept", "select short, counter from T", { "select short, counter from T" } },
+    { "PlaceholdersKept", "insert into Operator (OptCode,Pw) values (:OptCode,:Pw)",
+        { "insert into Operator (OptCode,Pw) values (:OptCode,:Pw)" } },
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialect, Translation, ::testing::ValuesIn(kRows), [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Dialect, ModuleTranslateJoinsSeveralStatements)
+{
+    EXPECT_EQ(desk::TDataModule1::translate(u"alter table T add a short, b YesNo"_s),
+        u"ALTER TABLE T ADD COLUMN a INTEGER;\nALTER TABLE T ADD COLUMN b INTEGER NOT NULL DEFAULT 0"_s);
+}
+
+TEST(Dialect, DatesAreStoredAsIsoText)
+{
+    using namespace desk::dialect;
+    EXPECT_EQ(bindable(QDate(2026, 2, 3)).toString(), u"2026-02-03 00:00:00"_s);
+    EXPECT_EQ(bindable(QDateTime(QDate(2026, 2, 3), QTime(7, 8, 9, 500))).toString(), u"2026-02-03 07:08:09"_s);
+    EXPECT_TRUE(bindable(QDate()).isNull());
+    EXPECT_EQ(bindable(u"2026/02/03"_s).toString(), u"2026/02/03"_s) << "bound text is never rewritten";
+    EXPECT_EQ(readDateTime(u"2026-02-03 07:08:09"_s), QDateTime(QDate(2026, 2, 3), QTime(7, 8, 9)));
+    EXPECT_EQ(readDate(u"2026/02/03 00:00:01"_s), QDate(2026, 2, 3));
+    EXPECT_FALSE(readDateTime(QVariant()).isValid());
+    EXPECT_FALSE(readDateTime(u"kein Datum"_s).isValid());
+}
+
+TEST(Dialect, PurgeStatementsForCutoffDay)
+{
+    EXPECT_EQ(desk::HistoryPurgeStatements(QDate(2026, 1, 5)),
+        (QStringList { u"delete from CallDayHistory where OptDate < datevalue('2026/01/05')"_s,
+            u"delete from HistReadCard where Occur < datevalue('2026/01/05')"_s,
+            u"delete from HistoryMessage where Occur < datevalue('2026/01/05')"_s }));
+}
+
+} // namespace

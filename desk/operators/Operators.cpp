@@ -1,0 +1,93 @@
+#include "Operators.h"
+
+#include "Password.h"
+#include "data/DataModule.h"
+
+#include <algorithm>
+
+namespace desk {
+
+namespace {
+
+// An unknown code costs the same hash work as a known one, so the time a
+// refusal takes does not tell which operator codes exist.
+void spendVerifyTime(const QString& password)
+{
+    static const QString dummy = HashPassword(QStringLiteral("unknown operator"));
+    if (!dummy.isEmpty())
+        VerifyPassword(dummy, password);
+}
+
+} // namespace
+
+bool CheckOperator(TDataModule1& db, const QString& optCode, const QString& password)
+{
+    const SqlRows rows = db.Query(QStringLiteral("select Idx, Pw from Operator where OptCode = :OptCode order by Idx"),
+        { { QStringLiteral("OptCode"), optCode } });
+    if (!rows.ok || rows.isEmpty()) {
+        spendVerifyTime(password);
+        return false;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariant stored = rows.value(i, QStringLiteral("Pw"));
+        bool rehash = false;
+        if (!VerifyPassword(stored.isNull() ? QString() : stored.toString(), password, &rehash))
+            continue;
+        if (rehash) {
+            // The sign-in succeeds even when the upgrade of the credential
+            // cannot be written; the next sign-in tries again.
+            const QString hashed = HashPassword(password);
+            if (!hashed.isEmpty())
+                db.Exec(QStringLiteral("update Operator set Pw = :Pw where Idx = :Idx"),
+                    { { QStringLiteral("Pw"), hashed },
+                        { QStringLiteral("Idx"), rows.value(i, QStringLiteral("Idx")) } });
+        }
+        return true;
+    }
+    return false;
+}
+
+SignedInOperator LoadSignedInOperator(TDataModule1& db, const QString& optCode)
+{
+    SignedInOperator op;
+    const SqlRows rows = db.Query(
+        QStringLiteral(
+            "select OptGroup, OptCode, OptName, OptLevel from Operator where OptCode = :OptCode order by Idx"),
+        { { QStringLiteral("OptCode"), optCode } });
+    if (!rows.ok || rows.isEmpty())
+        return op;
+    op.OptGroup = rows.value(0, QStringLiteral("OptGroup")).toString();
+    op.OptCode = rows.value(0, QStringLiteral("OptCode")).toString();
+    op.OptName = rows.value(0, QStringLiteral("OptName")).toString();
+    op.OptLevel = rows.value(0, QStringLiteral("OptLevel")).toInt();
+    return op;
+}
+
+LevelRights RightsFor(int level)
+{
+    LevelRights rights;
+    rights.messageTab = level > 3;
+    rights.converterInit = level > 3;
+    rights.systemTools = level > 2;
+    rights.residents = level > 2;
+    rights.cardPanelFunctions = level > 2;
+    rights.maxGrantableLevel = std::clamp(level, 0, 3);
+    return rights;
+}
+
+QString SignInLogLine(const SignedInOperator& op)
+{
+    return QStringLiteral("操作员登陆, 操作员号: ") + op.OptCode + QStringLiteral(" , 姓名: ") + op.OptName;
+}
+
+QList<std::pair<int, QString>> SignInStatusPanels(const SignedInOperator& op, const QDateTime& signedInAt)
+{
+    return {
+        { 1, op.OptCode },
+        { 3, op.OptName },
+        { 5, QString::number(op.OptLevel) },
+        { 9, signedInAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) },
+    };
+}
+
+} // namespace desk

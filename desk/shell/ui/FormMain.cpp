@@ -1,0 +1,350 @@
+#include "FormMain.h"
+
+#include "StationRuntime.h"
+#include "StatusPane.h"
+
+#include "link/DeviceLink.h"
+#include "shell/Prompt.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace desk {
+
+namespace {
+
+// Swipe-list columns and their headers; other columns stay hidden.
+struct SwipeColumn {
+    const char* field;
+    const char16_t* header;
+};
+constexpr SwipeColumn kSwipeColumns[] = {
+    { "occur", u"时间" },
+    { "opt", u"操作结果" },
+    { "CardID", u"卡号" },
+    { "XinMing", u"姓名" },
+    { "DongHao", u"栋号" },
+    { "DanYuanHao", u"单元号" },
+    { "FangHao", u"房号" },
+    { "trgDongHao", u"读卡栋号" },
+    { "trgDanYuanHao", u"读卡单元号" },
+};
+
+// Captions of the status panels that do not carry a value.
+constexpr const char16_t* kPanelCaptions[TFormMain1::kStatusPanels]
+    = { u"操作员:", nullptr, u"姓名:", nullptr, u"级别:", nullptr, u"通信方式:", u"校验方式:", u"登录时间:", nullptr };
+
+const QColor kGreen(0, 128, 0);
+const QColor kLime(0, 255, 0);
+const QColor kRedBrown(128, 0, 0);
+const QColor kRed(255, 0, 0);
+
+} // namespace
+
+TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
+    : QMainWindow(parent)
+    , m_runtime(runtime)
+{
+    setObjectName(QStringLiteral("TFormMain1"));
+    setWindowTitle(kCaption);
+    resize(1024, 765);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->addWidget(buildHeader(central));
+
+    m_pages = new QTabWidget(central);
+    m_pages->setObjectName(QStringLiteral("pgcMain"));
+
+    auto* monitor = new QWidget(m_pages);
+    monitor->setObjectName(QStringLiteral("tsMonitor"));
+    auto* monitorLayout = new QHBoxLayout(monitor);
+    auto* splitter = new QSplitter(Qt::Horizontal, monitor);
+
+    auto* hostsBox = new QGroupBox(QStringLiteral("门口主机"), splitter);
+    auto* hostsLayout = new QVBoxLayout(hostsBox);
+    m_doorHosts = new QTableWidget(0, 3, hostsBox);
+    m_doorHosts->setObjectName(QStringLiteral("lstDoorHost"));
+    m_doorHosts->setAccessibleName(QStringLiteral("门口主机"));
+    m_doorHosts->setHorizontalHeaderLabels(
+        { QStringLiteral("栋号"), QStringLiteral("单元号"), QStringLiteral("备注") });
+    m_doorHosts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_doorHosts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_doorHosts->verticalHeader()->hide();
+    m_doorHosts->horizontalHeader()->setStretchLastSection(true);
+    m_doorHosts->setColumnWidth(0, 56);
+    m_doorHosts->setColumnWidth(1, 56);
+    hostsLayout->addWidget(m_doorHosts);
+
+    auto* swipesBox = new QGroupBox(QStringLiteral("最新刷卡记录"), splitter);
+    auto* swipesLayout = new QVBoxLayout(swipesBox);
+    m_swipeView = new QTableView(swipesBox);
+    m_swipeView->setObjectName(QStringLiteral("dbgrdSwipe"));
+    m_swipeView->setAccessibleName(QStringLiteral("最新刷卡记录"));
+    m_swipeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_swipeView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_swipeView->verticalHeader()->hide();
+    m_swipeView->horizontalHeader()->setStretchLastSection(true);
+    m_swipeModel = new QSqlQueryModel(this);
+    m_swipeView->setModel(m_swipeModel);
+    swipesLayout->addWidget(m_swipeView);
+
+    splitter->addWidget(hostsBox);
+    splitter->addWidget(swipesBox);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 3);
+    splitter->setSizes({ 300, 700 });
+    monitorLayout->addWidget(splitter);
+    m_pages->addTab(monitor, QStringLiteral("实时监控"));
+
+    auto* messages = new QWidget(m_pages);
+    messages->setObjectName(QStringLiteral("tsMessage"));
+    auto* messagesLayout = new QVBoxLayout(messages);
+    m_memo = new QPlainTextEdit(messages);
+    m_memo->setObjectName(QStringLiteral("Memo1"));
+    m_memo->setAccessibleName(QStringLiteral("通信消息"));
+    m_memo->setReadOnly(true);
+    // Traces run for the whole session; the memo keeps the newest lines.
+    m_memo->setMaximumBlockCount(5000);
+    messagesLayout->addWidget(m_memo);
+    m_pages->addTab(messages, QStringLiteral("通信消息"));
+    m_pages->setTabVisible(1, false);
+
+    layout->addWidget(m_pages, 1);
+    setCentralWidget(central);
+    buildStatusBar();
+    showInterfacePane();
+
+    connect(&m_runtime, &StationRuntime::memoReset, this,
+        [this](const QStringList& lines) { m_memo->setPlainText(lines.join(QLatin1Char('\n'))); });
+    connect(
+        &m_runtime, &StationRuntime::traceLine, this, [this](const QString& line) { m_memo->appendPlainText(line); });
+    connect(&m_runtime, &StationRuntime::swipeListChanged, this, &TFormMain1::refreshSwipeList);
+    connect(&m_runtime, &StationRuntime::doorListChanged, this, &TFormMain1::refreshDoorList);
+    connect(&m_runtime, &StationRuntime::signedInChanged, this, &TFormMain1::applySignedIn);
+    connect(&m_runtime, &StationRuntime::dataModuleClosing, this, &TFormMain1::releaseModels);
+}
+
+TFormMain1::~TFormMain1() = default;
+
+QWidget* TFormMain1::buildHeader(QWidget* parent)
+{
+    auto* header = new QFrame(parent);
+    header->setObjectName(QStringLiteral("pnlTitle"));
+    header->setFixedHeight(72);
+    header->setFrameShape(QFrame::StyledPanel);
+    header->setStyleSheet(QStringLiteral("#pnlTitle { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                         "stop:0 #1c4f8c, stop:1 #5d8fc9); }"
+                                         "#pnlTitle QLabel { color: white; }"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(8, 4, 8, 4);
+
+    m_img2 = new QLabel(header);
+    m_img2->setObjectName(QStringLiteral("img2"));
+    m_img2->hide();
+    row->addWidget(m_img2);
+
+    m_titleCaption = new QLabel(kCaption, header);
+    m_titleCaption->setObjectName(QStringLiteral("lblTitle"));
+    QFont big = m_titleCaption->font();
+    big.setPointSize(20);
+    big.setBold(true);
+    m_titleCaption->setFont(big);
+    row->addWidget(m_titleCaption);
+    row->addStretch(1);
+
+    m_lblVersion = new QLabel(header);
+    m_lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    row->addWidget(m_lblVersion);
+
+    m_btn3 = new QPushButton(QStringLiteral("网络复位"), header);
+    m_btn3->setObjectName(QStringLiteral("btn3"));
+    m_btn3->setMinimumWidth(96);
+    row->addWidget(m_btn3);
+    connect(m_btn3, &QPushButton::clicked, this, &TFormMain1::onNetworkReset);
+    return header;
+}
+
+void TFormMain1::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    for (int i = 0; i < kStatusPanels; ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        if (kPanelCaptions[i])
+            panel->setText(QString::fromUtf16(kPanelCaptions[i]));
+        else
+            panel->setMinimumWidth(i == 9 ? 140 : 60);
+        m_panels[static_cast<size_t>(i)] = panel;
+        bar->addWidget(panel);
+        if (i == 6) {
+            m_rzstspn1 = new StatusPane(QStringLiteral("rzstspn1"), bar);
+            bar->addWidget(m_rzstspn1);
+        } else if (i == 7) {
+            m_rzstspn2 = new StatusPane(QStringLiteral("rzstspn2"), bar);
+            m_rzstspn2->setText(QStringLiteral("CRC8"));
+            m_rzstspn2->setToolTip(QStringLiteral("双击更新校验方式"));
+            m_rzstspn2->setColours(kGreen, kLime);
+            bar->addWidget(m_rzstspn2);
+            connect(m_rzstspn2, &StatusPane::doubleClicked, this, &TFormMain1::onCheckModeDoubleClick);
+        }
+    }
+}
+
+void TFormMain1::showInterfacePane()
+{
+    switch (m_runtime.interfacePane()) {
+    case InterfacePane::Udp:
+        m_rzstspn1->setText(QStringLiteral("UDP"));
+        m_rzstspn1->setColours(kGreen, kLime);
+        break;
+    case InterfacePane::Rs485Open:
+        m_rzstspn1->setText(QStringLiteral("485"));
+        m_rzstspn1->setColours(kGreen, kLime);
+        break;
+    case InterfacePane::Rs485Failed:
+        m_rzstspn1->setText(QStringLiteral("485"));
+        m_rzstspn1->setColours(kRedBrown, kRed);
+        break;
+    }
+}
+
+bool TFormMain1::start()
+{
+    if (!m_runtime.startSession())
+        return false;
+    m_pages->setCurrentIndex(0);
+    const QString picture = m_runtime.filePath(QStringLiteral("ad/Title.BMP"));
+    QPixmap title;
+    if (QFile::exists(picture) && title.load(picture)) {
+        m_img2->setPixmap(title.scaledToHeight(64, Qt::SmoothTransformation));
+        m_img2->show();
+        m_titleCaption->hide();
+    }
+    return true;
+}
+
+void TFormMain1::applySignedIn()
+{
+    const SignedInOperator& op = m_runtime.signedIn();
+    m_lblVersion->setText(m_runtime.versionText());
+    for (const auto& [index, text] : SignInStatusPanels(op, m_runtime.signedInAt())) {
+        if (index >= 0 && index < kStatusPanels)
+            m_panels[static_cast<size_t>(index)]->setText(text);
+    }
+    const LevelRights rights = RightsFor(op.OptLevel);
+    m_pages->setTabVisible(1, rights.messageTab);
+    showInterfacePane();
+}
+
+void TFormMain1::refreshSwipeList()
+{
+    TDataModule1* db = m_runtime.dataModule();
+    if (!db || !db->isOpen() || !m_swipeModel)
+        return;
+    m_swipeModel->setQuery(QSqlQuery(StationRuntime::swipeListStatement(), db->connection()));
+    const QSqlRecord record = m_swipeModel->record();
+    for (int c = 0; c < record.count(); ++c)
+        m_swipeView->setColumnHidden(c, true);
+    int visual = 0;
+    for (const SwipeColumn& column : kSwipeColumns) {
+        const int c = record.indexOf(QLatin1String(column.field));
+        if (c < 0)
+            continue;
+        m_swipeModel->setHeaderData(c, Qt::Horizontal, QString::fromUtf16(column.header));
+        m_swipeView->setColumnHidden(c, false);
+        m_swipeView->horizontalHeader()->moveSection(m_swipeView->horizontalHeader()->visualIndex(c), visual++);
+    }
+    m_swipeView->resizeColumnsToContents();
+}
+
+void TFormMain1::refreshDoorList()
+{
+    const QList<DoorHost>& rows = m_runtime.doorList().rows;
+    m_doorHosts->setRowCount(static_cast<int>(rows.size()));
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const DoorHost& host = rows.at(r);
+        const int row = static_cast<int>(r);
+        m_doorHosts->setItem(row, 0, new QTableWidgetItem(QString::number(host.DongHao)));
+        m_doorHosts->setItem(row, 1, new QTableWidgetItem(QString::number(host.DanYuanHao)));
+        m_doorHosts->setItem(row, 2, new QTableWidgetItem(host.BeiZhu));
+    }
+}
+
+void TFormMain1::releaseModels()
+{
+    // The model's query belongs to the connection's driver: it goes while the
+    // connection still exists.
+    if (!m_swipeModel)
+        return;
+    m_swipeView->setModel(nullptr);
+    delete m_swipeModel;
+    m_swipeModel = nullptr;
+}
+
+void TFormMain1::onNetworkReset()
+{
+    m_runtime.sendNetworkReset();
+    prompt().information(QStringLiteral("网络复位完成"));
+}
+
+void TFormMain1::onCheckModeDoubleClick()
+{
+    m_runtime.sendCheckMode();
+    if (DeviceLink* link = m_runtime.link())
+        link->clearAckFlag();
+    prompt().information(QStringLiteral("更新完成"));
+}
+
+void TFormMain1::bringToFront()
+{
+    // Until sign-in has succeeded the sign-in window is what comes forward.
+    if (!m_runtime.sessionStarted()) {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
+        return;
+    }
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormMain1::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (!m_runtime.closeQuery()) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    m_runtime.shutdown();
+    event->accept();
+}
+
+} // namespace desk

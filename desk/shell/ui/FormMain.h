@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSqlQueryModel;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+
+namespace desk {
+
+class StationRuntime;
+class StatusPane;
+
+// The station's main window: header with the network reset, the live swipe
+// list, the door-host list, the device trace memo and the status bar. It is
+// the view of a StationRuntime, which runs the start-up and close steps.
+class TFormMain1 final : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormMain1)
+
+public:
+    static inline const QString kCaption = QStringLiteral("智能楼宇联网管理系统");
+    static constexpr int kStatusPanels = 10;
+
+    explicit TFormMain1(StationRuntime& runtime, QWidget* parent = nullptr);
+    ~TFormMain1() override;
+
+    // Signs in and begins the session; false when sign-in failed (the
+    // program ends without showing the window).
+    bool start();
+
+    // Brings the window to the front (a later start asked for it).
+    void bringToFront();
+
+    QLabel* statusPanel(int index) const { return m_panels.at(static_cast<size_t>(index)); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildHeader(QWidget* parent);
+    void buildStatusBar();
+    void showInterfacePane();
+    void applySignedIn();
+    void refreshSwipeList();
+    void refreshDoorList();
+    void releaseModels();
+    void onNetworkReset();
+    void onCheckModeDoubleClick();
+
+    StationRuntime& m_runtime;
+    QLabel* m_img2 = nullptr;
+    QLabel* m_titleCaption = nullptr;
+    QLabel* m_lblVersion = nullptr;
+    QPushButton* m_btn3 = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QTableView* m_swipeView = nullptr;
+    QSqlQueryModel* m_swipeModel = nullptr;
+    QTableWidget* m_doorHosts = nullptr;
+    QPlainTextEdit* m_memo = nullptr;
+    StatusPane* m_rzstspn1 = nullptr;
+    StatusPane* m_rzstspn2 = nullptr;
+    std::array<QLabel*, kStatusPanels> m_panels {};
+    bool m_closed = false;
+};
+
+} // namespace desk

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "data/DataModule.h"
+#include "operators/Operators.h"
+#include "registry/DoorHosts.h"
+#include "shell/SystemInfo.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace desk {
+
+class ConverterRoutes;
+class DeviceLink;
+class ForwardingService;
+class SerialLink;
+class SwipeIntake;
+class TssnRWLogFile;
+class UdpForwarder;
+
+// The sign-in and sign-out windows as the station sees them.
+class StationSignIn {
+public:
+    struct Result {
+        bool ok = false;
+        QString optCode;
+        QString versionText;
+    };
+    virtual ~StationSignIn() = default;
+    virtual Result signIn(TDataModule1& db, const SystemInfo& settings) = 0;
+    // True when the operator's password was given again: the station may close.
+    virtual bool signOut(TDataModule1& db, const SystemInfo& settings, const QString& optCode) = 0;
+};
+
+// What the station is built on. Everything has a working default except the
+// data directory and the sign-in window.
+struct StationSetup {
+    // Where MyData.GRes, SystemInfo.dat, Log, Debug, save and ad live.
+    QString dataDirectory;
+    StationSignIn* signIn = nullptr;
+    // When set, frames travel through this service instead of the UDP one
+    // built from the settings (the station does not own it).
+    ForwardingService* forwarding = nullptr;
+    // The address the UDP service listens on.
+    QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    QString defaultPassword = QStringLiteral("6957");
+};
+
+// How the interface pane `rzstspn1` reads.
+enum class InterfacePane { Udp, Rs485Open, Rs485Failed };
+
+// The life of the station without its windows: the creation steps, the
+// steps after sign-in and the close steps, each in its fixed order. The main
+// window is its view: it shows what the signals carry.
+class StationRuntime final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StationRuntime)
+
+public:
+    explicit StationRuntime(StationSetup setup, QObject* parent = nullptr);
+    ~StationRuntime() override;
+
+    // Creation: settings, data module, logs, database and its upgrade,
+    // serial port. False when the database cannot be opened (`errorText`).
+    bool create();
+    // After creation: sign-in, then (only when it succeeded) forwarding
+    // service, "save" folder, history purge, swipe list, memo, door-host
+    // list, acknowledgement flags, check-mode command. False when sign-in
+    // failed: the program ends, the forwarding service never started.
+    bool startSession();
+    // The sign-out window; true when the station may close.
+    bool closeQuery();
+    // Frees the data module, saves the settings, frees the logs, stops the
+    // forwarding service. Safe to call twice.
+    void shutdown();
+
+    // Sends the check-mode command (mode 0: frames carry the check byte).
+    bool sendCheckMode();
+    // Sends the network reset to every door host, without waiting.
+    bool sendNetworkReset();
+
+    // Each step's name as it runs ("settings", "dataModule", ...), for
+    // diagnostics and for tests that check the order.
+    void setStepObserver(std::function<void(const QString&)> observer) { m_observer = std::move(observer); }
+
+    const StationSetup& setup() const { return m_setup; }
+    QString filePath(const QString& name) const;
+    QString settingsPath() const;
+    QString errorText() const { return m_error; }
+    SystemInfo& settings() { return m_settings; }
+    TDataModule1* dataModule() const { return m_db.get(); }
+    DeviceLink* link() const { return m_link.get(); }
+    const TssnRWLogFile* operationLog() const { return m_opLog.get(); }
+    const TssnRWLogFile* debugLog() const { return m_debugLog.get(); }
+    const SignedInOperator& signedIn() const { return m_operator; }
+    QDateTime signedInAt() const { return m_signedInAt; }
+    QString versionText() const { return m_versionText; }
+    InterfacePane interfacePane() const { return m_pane; }
+    bool sessionStarted() const { return m_started; }
+    // The door hosts the main window lists: real units only.
+    const DoorList& doorList() const { return m_doorList; }
+    // The statement of the main window's swipe list, as the engine runs it.
+    static QString swipeListStatement();
+
+signals:
+    // The memo was cleared and filled with these lines.
+    void memoReset(const QStringList& lines);
+    // A device trace line for the memo.
+    void traceLine(const QString& line);
+    // The swipe list must be queried again.
+    void swipeListChanged();
+    void doorListChanged();
+    // The session has begun: the view fills its status bar and level rules.
+    void signedInChanged();
+    // The data module is about to go: grids on its connection must let go.
+    void dataModuleClosing();
+
+private:
+    void step(const QString& name);
+    void purgeHistory();
+    void loadDoorList();
+    void startForwarding();
+
+    StationSetup m_setup;
+    std::function<void(const QString&)> m_observer;
+    SystemInfo m_settings;
+    std::unique_ptr<TDataModule1> m_db;
+    std::unique_ptr<TssnRWLogFile> m_opLog;
+    std::unique_ptr<TssnRWLogFile> m_debugLog;
+    std::unique_ptr<SerialLink> m_serial;
+    std::unique_ptr<ConverterRoutes> m_routes;
+    std::unique_ptr<UdpForwarder> m_ownForwarding;
+    std::unique_ptr<DeviceLink> m_link;
+    std::unique_ptr<SwipeIntake> m_intake;
+    SignedInOperator m_operator;
+    QDateTime m_signedInAt;
+    QString m_versionText;
+    QString m_error;
+    DoorList m_doorList;
+    InterfacePane m_pane = InterfacePane::Udp;
+    bool m_created = false;
+    bool m_started = false;
+    bool m_shutDown = false;
+};
+
+} // namespace desk

@@ -1,0 +1,178 @@
+#include "StationFixture.h"
+
+#include "shell/ui/FormMain.h"
+#include "shell/ui/StatusPane.h"
+
+#include "data/DataModule.h"
+#include "link/DeviceLink.h"
+#include "link/Frame.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+namespace desk::test {
+namespace {
+
+class MainWindowTest : public StationFixture {
+protected:
+    // A station with a door host of each kind, signed in as `code`.
+    void startAs(const QString& code)
+    {
+        m_signIn.optCode = code;
+        m_runtime = makeRuntime();
+        ASSERT_TRUE(m_runtime->create());
+        for (const char* row : { "(1, 3, 2, 'east')", "(1, 0, 1, 'gate')", "(1, 1, 12, 'lobby')", "(1, 2, 1, 'B')" })
+            ASSERT_TRUE(m_runtime->dataModule()->ExecSql(
+                QStringLiteral("insert into DoorIP (IPAddr, DongHao, DanYuanHao, BeiZhu) values ")
+                + QLatin1String(row)));
+        m_window = std::make_unique<TFormMain1>(*m_runtime);
+        ASSERT_TRUE(m_window->start());
+        m_window->show();
+        m_log.frames.clear();
+    }
+    template <typename T> T* child(const char* name) const { return m_window->findChild<T*>(QLatin1String(name)); }
+
+    std::unique_ptr<StationRuntime> m_runtime;
+    std::unique_ptr<TFormMain1> m_window;
+};
+
+TEST_F(MainWindowTest, ShowsTheSignedInOperatorPanesAndLists)
+{
+    startAs(QStringLiteral("0001"));
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("智能楼宇联网管理系统"));
+    EXPECT_EQ(m_window->size(), QSize(1024, 765));
+    EXPECT_EQ(m_window->statusPanel(1)->text(), QStringLiteral("0001"));
+    EXPECT_EQ(m_window->statusPanel(3)->text(), QStringLiteral("管理员"));
+    EXPECT_EQ(m_window->statusPanel(5)->text(), QStringLiteral("3"));
+    EXPECT_EQ(
+        m_window->statusPanel(9)->text(), m_runtime->signedInAt().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    EXPECT_EQ(child<QLabel>("lblVersion")->text(), QStringLiteral("Ver:2.1.0"));
+
+    auto* udp = child<StatusPane>("rzstspn1");
+    ASSERT_NE(udp, nullptr);
+    EXPECT_EQ(udp->text(), QStringLiteral("UDP"));
+    EXPECT_EQ(udp->background(), QColor(0, 128, 0));
+    EXPECT_EQ(udp->textColour(), QColor(0, 255, 0));
+    auto* crc = child<StatusPane>("rzstspn2");
+    EXPECT_EQ(crc->text(), QStringLiteral("CRC8"));
+    EXPECT_EQ(crc->toolTip(), QStringLiteral("双击更新校验方式"));
+
+    // Real units only: building 0 and unit 12 are left out; ordered by building and unit.
+    auto* hosts = child<QTableWidget>("lstDoorHost");
+    ASSERT_EQ(hosts->rowCount(), 2);
+    EXPECT_EQ(hosts->item(0, 0)->text() + hosts->item(0, 1)->text(), QStringLiteral("21"));
+    EXPECT_EQ(hosts->item(1, 0)->text() + hosts->item(1, 1)->text(), QStringLiteral("32"));
+
+    auto* memo = child<QPlainTextEdit>("Memo1");
+    const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3) << memo->toPlainText().toStdString();
+    EXPECT_EQ(lines.at(0), m_runtime->settings().TitleText());
+    EXPECT_EQ(lines.at(1), QStringLiteral("============================="));
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("Snd data: ")));
+}
+
+struct LevelCase {
+    const char* name;
+    const char* code;
+    bool messageTab;
+};
+
+class MainWindowLevelTest : public MainWindowTest, public ::testing::WithParamInterface<LevelCase> { };
+
+TEST_P(MainWindowLevelTest, MessageTabOnlyForTheMaintainer)
+{
+    startAs(QLatin1String(GetParam().code));
+    auto* pages = child<QTabWidget>("pgcMain");
+    EXPECT_EQ(pages->isTabVisible(1), GetParam().messageTab);
+    EXPECT_EQ(pages->currentIndex(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, MainWindowLevelTest,
+    ::testing::Values(LevelCase { "Administrator", "0001", false }, LevelCase { "Maintainer", "8888", true },
+        LevelCase { "Unknown", "4711", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, NetworkResetSendsToEveryHostWithoutWaiting)
+{
+    startAs(QStringLiteral("0001"));
+    child<QPushButton>("btn3")->click();
+    ASSERT_EQ(m_log.frames.size(), 1);
+    EXPECT_EQ(m_log.frames.first(), BuildOuterFrame(NetworkResetFrame()));
+    EXPECT_EQ(m_prompt.texts(), QStringList { QStringLiteral("网络复位完成") });
+}
+
+TEST_F(MainWindowTest, DoubleClickOnCheckModePaneSendsItAgain)
+{
+    startAs(QStringLiteral("0001"));
+    // An acknowledgement raises the flag; the double click clears it.
+    m_forwarder.deliver(QByteArray(7, '\0') + BuildAckReport(0x01, 0x01, 1));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_runtime->link()->ackFlag(), 1);
+
+    QTest::mouseDClick(child<StatusPane>("rzstspn2"), Qt::LeftButton);
+    ASSERT_EQ(m_log.frames.size(), 1);
+    EXPECT_EQ(m_log.frames.first(), CheckModeWire());
+    EXPECT_EQ(m_runtime->link()->ackFlag(), 0);
+    EXPECT_EQ(m_prompt.texts(), QStringList { QStringLiteral("更新完成") });
+}
+
+TEST_F(MainWindowTest, ComesForwardOnlyOnceSignedIn)
+{
+    m_runtime = makeRuntime();
+    ASSERT_TRUE(m_runtime->create());
+    m_window = std::make_unique<TFormMain1>(*m_runtime);
+    m_window->bringToFront();
+    EXPECT_FALSE(m_window->isVisible()) << "a later start during sign-in does not open the main window";
+    ASSERT_TRUE(m_window->start());
+    m_window->bringToFront();
+    EXPECT_TRUE(m_window->isVisible());
+}
+
+TEST_F(MainWindowTest, HeaderPictureAndSerialPaneFollowTheInstallation)
+{
+    // The installation's header picture, and an RS-485 port that cannot be opened.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("ad")));
+    QImage picture(200, 60, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    ASSERT_TRUE(picture.save(path(QStringLiteral("ad/Title.BMP")), "BMP"));
+    SystemInfo settings = DefaultSettings();
+    settings.setUseRs485(true);
+    settings.setComPort(QStringLiteral("COM9"));
+    ASSERT_TRUE(SaveSettings(path(QStringLiteral("SystemInfo.dat")), settings));
+
+    startAs(QStringLiteral("0001"));
+    auto* img2 = child<QLabel>("img2");
+    EXPECT_TRUE(img2->isVisible());
+    EXPECT_FALSE(img2->pixmap().isNull());
+    auto* pane = child<StatusPane>("rzstspn1");
+    EXPECT_EQ(pane->text(), QStringLiteral("485"));
+    EXPECT_EQ(pane->background(), QColor(128, 0, 0));
+    EXPECT_EQ(pane->textColour(), QColor(255, 0, 0));
+    // Frames still go through the forwarding service.
+    child<QPushButton>("btn3")->click();
+    EXPECT_EQ(m_log.frames.size(), 1);
+}
+
+TEST_F(MainWindowTest, CloseAsksForThePasswordAndStaysWhenRefused)
+{
+    startAs(QStringLiteral("0001"));
+    m_signIn.signOutOk = false;
+    EXPECT_FALSE(m_window->close());
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_log.calls.contains(QStringLiteral("StopService")));
+
+    m_signIn.signOutOk = true;
+    EXPECT_TRUE(m_window->close());
+    EXPECT_EQ(m_log.calls.filter(QStringLiteral("signOut 0001")).size(), 2);
+    EXPECT_TRUE(m_log.calls.contains(QStringLiteral("StopService")));
+    EXPECT_EQ(m_runtime->dataModule(), nullptr);
+}
+
+} // namespace
+} // namespace desk::test

@@ -1,0 +1,144 @@
+#include "StationFixture.h"
+
+#include "data/DataModule.h"
+#include "link/DeviceLink.h"
+#include "shell/Gbk.h"
+#include "shell/LogFile.h"
+#include "shell/SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace desk::test {
+namespace {
+
+class StationOrderTest : public StationFixture { };
+
+TEST_F(StationOrderTest, StartsInOrderAndSendsCheckModeRightAfterSignIn)
+{
+    auto runtime = makeRuntime();
+    ASSERT_TRUE(runtime->create()) << runtime->errorText().toStdString();
+    ASSERT_TRUE(runtime->startSession());
+
+    const QStringList expected { QStringLiteral("settings"), QStringLiteral("logs"), QStringLiteral("dataModule"),
+        QStringLiteral("database"), QStringLiteral("serial"), QStringLiteral("signIn"), QStringLiteral("signIn"),
+        QStringLiteral("forwarding"), QStringLiteral("StartService"), QStringLiteral("saveFolder"),
+        QStringLiteral("purge"), QStringLiteral("swipeList"), QStringLiteral("memo"), QStringLiteral("doorList"),
+        QStringLiteral("flags"), QStringLiteral("checkMode"), QStringLiteral("BroadcastData") };
+    EXPECT_EQ(m_log.calls, expected);
+    ASSERT_EQ(m_log.frames.size(), 1);
+    EXPECT_EQ(m_log.frames.first().toHex(' '), CheckModeWire().toHex(' '));
+
+    // A new installation: database, settings file and folders in the station's folder.
+    for (const char* name : { "MyData.GRes", "SystemInfo.dat", "Log", "Debug", "save" })
+        EXPECT_TRUE(QFile::exists(path(QLatin1String(name)))) << name;
+    EXPECT_EQ(runtime->signedIn().OptName, QStringLiteral("管理员"));
+    EXPECT_EQ(runtime->signedIn().OptLevel, 3);
+    QFile log(runtime->operationLog()->currentFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(fromGbk(log.readAll()).contains(QStringLiteral("操作员登陆, 操作员号: 0001 , 姓名: 管理员")));
+}
+
+TEST_F(StationOrderTest, FailedSignInEndsBeforeTheForwardingService)
+{
+    m_signIn.signInOk = false;
+    auto runtime = makeRuntime();
+    ASSERT_TRUE(runtime->create());
+    EXPECT_FALSE(runtime->startSession());
+    EXPECT_FALSE(m_log.calls.contains(QStringLiteral("StartService")));
+    EXPECT_TRUE(m_log.frames.isEmpty());
+    EXPECT_EQ(m_log.calls.last(), QStringLiteral("signIn"));
+    // Nothing to sign out of: closing goes straight through and leaves the
+    // settings file as start-up found it.
+    EXPECT_TRUE(runtime->closeQuery());
+    QFile file(path(QStringLiteral("SystemInfo.dat")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    runtime->settings().setTitleText(QStringLiteral("changed"));
+    runtime->shutdown();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_TRUE(m_log.calls.contains(QStringLiteral("stopForwarding")));
+}
+
+TEST_F(StationOrderTest, ClosesThroughSignOutInOrder)
+{
+    auto runtime = makeRuntime();
+    ASSERT_TRUE(runtime->create());
+    ASSERT_TRUE(runtime->startSession());
+    m_log.calls.clear();
+
+    ASSERT_TRUE(runtime->closeQuery());
+    runtime->shutdown();
+    const QStringList expected { QStringLiteral("signOut"), QStringLiteral("signOut 0001"),
+        QStringLiteral("freeDataModule"), QStringLiteral("saveSettings"), QStringLiteral("freeLogs"),
+        QStringLiteral("stopForwarding"), QStringLiteral("StopService") };
+    EXPECT_EQ(m_log.calls, expected);
+    EXPECT_EQ(runtime->dataModule(), nullptr);
+
+    runtime->shutdown();
+    EXPECT_EQ(m_log.calls, expected) << "a second shutdown does nothing";
+}
+
+TEST_F(StationOrderTest, RefusedSignOutKeepsTheStationRunning)
+{
+    m_signIn.signOutOk = false;
+    auto runtime = makeRuntime();
+    ASSERT_TRUE(runtime->create());
+    ASSERT_TRUE(runtime->startSession());
+    EXPECT_FALSE(runtime->closeQuery());
+    EXPECT_FALSE(m_log.calls.contains(QStringLiteral("StopService")));
+    ASSERT_NE(runtime->dataModule(), nullptr);
+    EXPECT_TRUE(runtime->dataModule()->isOpen());
+    EXPECT_TRUE(runtime->sendCheckMode()) << "the link still sends";
+}
+
+TEST_F(StationOrderTest, SettingsFileIsWrittenAtCloseWithReservedBytesKept)
+{
+    SystemInfo written = DefaultSettings();
+    QByteArray reserved(SystemInfo::Size - SystemInfoLayout::Reserved, '\0');
+    for (qsizetype i = 0; i < reserved.size(); ++i)
+        reserved[i] = static_cast<char>(i * 7 + 3);
+    QByteArray bytes = written.bytes();
+    bytes.replace(SystemInfoLayout::Reserved, reserved.size(), reserved);
+    bytes[1070] = '\x5A'; // reserved stretch inside the record
+    written.overwrite(bytes);
+    written.setUseCheckByte(false);
+    written.setTitleText(QStringLiteral("欢迎使用"));
+    ASSERT_TRUE(SaveSettings(path(QStringLiteral("SystemInfo.dat")), written));
+
+    auto runtime = makeRuntime();
+    ASSERT_TRUE(runtime->create());
+    ASSERT_TRUE(runtime->startSession());
+    ASSERT_TRUE(runtime->closeQuery());
+    runtime->shutdown();
+
+    SystemInfo reread;
+    ASSERT_TRUE(LoadSettings(path(QStringLiteral("SystemInfo.dat")), reread));
+    SystemInfo expected = written;
+    expected.setUseCheckByte(true); // the start-up rule
+    EXPECT_TRUE(reread == expected);
+    EXPECT_EQ(reread.bytes().mid(SystemInfoLayout::Reserved), reserved);
+    EXPECT_EQ(reread.TitleText(), QStringLiteral("欢迎使用"));
+}
+
+TEST_F(StationOrderTest, FailedSettingsSaveIsLoggedAndShutdownGoesOn)
+{
+    auto runtime = makeRuntime();
+    ASSERT_TRUE(runtime->create());
+    ASSERT_TRUE(runtime->startSession());
+    const QString logFile = runtime->operationLog()->currentFile();
+    // Something that cannot be replaced by a file stands where the settings go.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("SystemInfo.dat"))));
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("SystemInfo.dat/x")));
+
+    runtime->shutdown();
+    EXPECT_TRUE(m_log.calls.contains(QStringLiteral("StopService")));
+    QFile log(logFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("doSaveDataFile(@SystemInfo) Error"));
+}
+
+} // namespace
+} // namespace desk::test
