@@ -13,6 +13,8 @@ packages=(
   fonts-wqy-microhei
   iproute2 util-linux
   python3-xlwt python3-openpyxl
+  # looking at the windows under a virtual display: screenshots, typed input
+  xvfb xauth x11-utils imagemagick xdotool
 )
 
 missing=()
@@ -27,17 +29,3 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Looking at the station's windows under a virtual display: the display, its
-# tools, screenshots and typed input.
-desktop_packages=(xvfb xauth x11-utils imagemagick xdotool)
-missing=()
-for p in "${desktop_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update
-  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi

@@ -122,6 +122,17 @@ void TFormLogon::buildFace(const QString& titlePicture)
     m_password->setObjectName(QStringLiteral("EditMima"));
     m_password->setAccessibleName(QStringLiteral("密码"));
     m_password->setGeometry(215, 258, 180, 26);
+    // Captions beside the two boxes; as buddies they also name the boxes for
+    // screen readers.
+    const auto caption = [this](const QString& text, int y, QLineEdit* box) {
+        auto* label = new QLabel(text, this);
+        label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(150, y, 60, 26);
+        label->setBuddy(box);
+    };
+    caption(QStringLiteral("操作员号"), 222, m_code);
+    caption(QStringLiteral("密    码"), 258, m_password);
     m_maskStyle = new HashMaskStyle;
     m_password->setStyle(m_maskStyle);
     m_password->setEchoMode(QLineEdit::Password);
