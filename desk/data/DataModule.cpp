@@ -499,6 +499,15 @@ bool TDataModule1::ExecSql(const QString& statement)
     return false;
 }
 
+bool TDataModule1::ExecSql(const QString& statement, const SqlParams& params)
+{
+    QString error;
+    if (run(statement, params, &error, nullptr))
+        return true;
+    reportFailure(statement, error);
+    return false;
+}
+
 bool TDataModule1::Exec(const QString& statement, const SqlParams& params, QString* error)
 {
     return run(statement, params, error, nullptr);

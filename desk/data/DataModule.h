@@ -74,6 +74,9 @@ public:
     // statements). On a database error: two operation-log lines, the error box
     // "执行错误：" + statement, and false.
     bool ExecSql(const QString& statement);
+    // The same, with bound values, for statements that carry outside values
+    // and still want the executor's failure report.
+    bool ExecSql(const QString& statement, const SqlParams& params);
 
     // Executes one statement with bound values (qry1). No failure report: the
     // caller reports with its own texts. `error` receives the engine's message.

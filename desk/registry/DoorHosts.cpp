@@ -1,8 +1,6 @@
 #include "DoorHosts.h"
 
 #include "data/DataModule.h"
-#include "shell/LogFile.h"
-#include "shell/Prompt.h"
 
 namespace desk {
 
@@ -50,8 +48,7 @@ DoorList LoadDoorList(TDataModule1& dm, int positionOn, bool realUnitsOnly)
     return list;
 }
 
-bool SetDownloadStatus(
-    TDataModule1& dm, int dongHao, int danYuanHao, int value, bool allHosts, const TssnRWLogFile* operationLog)
+bool SetDownloadStatus(TDataModule1& dm, int dongHao, int danYuanHao, int value, bool allHosts)
 {
     QString statement = QStringLiteral("update DoorIP set DownloadStatus = :DownloadStatus");
     SqlParams params { { QStringLiteral("DownloadStatus"), value & 0xFF } };
@@ -60,16 +57,7 @@ bool SetDownloadStatus(
         params.append({ QStringLiteral("DongHao"), dongHao });
         params.append({ QStringLiteral("DanYuanHao"), danYuanHao });
     }
-    QString error;
-    if (dm.Exec(statement, params, &error))
-        return true;
-    const QString report = QStringLiteral("执行错误：") + statement;
-    if (operationLog) {
-        operationLog->Write(report);
-        operationLog->Write(error);
-    }
-    prompt().error(report, PromptButtons::Abort);
-    return false;
+    return dm.ExecSql(statement, params);
 }
 
 } // namespace desk

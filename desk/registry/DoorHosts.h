@@ -8,7 +8,6 @@
 namespace desk {
 
 class TDataModule1;
-class TssnRWLogFile;
 
 // One row of `DoorIP`: a door host, known by building and unit, and the
 // number of the IP converter that carries its traffic.
@@ -38,9 +37,7 @@ DoorList LoadDoorList(TDataModule1& dm, int positionOn = 0, bool realUnitsOnly =
 // Sets DownloadStatus to the low byte of `value` (any non-zero byte marks the
 // host) for the host with that building and unit, or for every host when
 // `allHosts` is set. A database error gets the statement executor's report
-// ("执行错误：" + statement in the operation log, when given, and an error box)
-// and false.
-bool SetDownloadStatus(TDataModule1& dm, int dongHao, int danYuanHao, int value, bool allHosts,
-    const TssnRWLogFile* operationLog = nullptr);
+// ("执行错误：" + statement in the operation log and an error box) and false.
+bool SetDownloadStatus(TDataModule1& dm, int dongHao, int danYuanHao, int value, bool allHosts);
 
 } // namespace desk

@@ -116,8 +116,10 @@ TEST_F(RegistryTest, DownloadStatusMarksOneHostOrAll)
 TEST_F(RegistryTest, DownloadStatusFailureIsReportedAndLogged)
 {
     const TssnRWLogFile log(m_dir.filePath(QStringLiteral("Log")));
-    m_dm.close();
-    EXPECT_FALSE(SetDownloadStatus(m_dm, 12, 1, 1, false, &log));
+    TDataModule1 dm(&log);
+    ASSERT_TRUE(dm.open(m_dir.filePath(QStringLiteral("MyData.GRes"))).ok);
+    dm.close();
+    EXPECT_FALSE(SetDownloadStatus(dm, 12, 1, 1, false));
     ASSERT_EQ(m_prompt.shown().size(), 1);
     const QString text = m_prompt.shown().at(0).text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("执行错误：update DoorIP set DownloadStatus"))) << text.toStdString();
