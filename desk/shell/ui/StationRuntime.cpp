@@ -1,6 +1,7 @@
 #include "StationRuntime.h"
 
 #include "console/SwipeIntake.h"
+#include "data/Schema.h"
 #include "link/ConverterRoutes.h"
 #include "link/DeviceLink.h"
 #include "link/ForwardingService.h"
@@ -174,11 +175,18 @@ bool StationRuntime::startSession()
 
 void StationRuntime::purgeHistory()
 {
-    const QString cutoff = clock().today().addDays(-m_settings.HistoryDays()).toString(QStringLiteral("yyyy/MM/dd"));
+    // A negative retention would put the cut-off after today and delete the
+    // whole history, today's swipes included; such a value is never a choice.
+    const int days = m_settings.HistoryDays();
+    const QDate cutoff = clock().today().addDays(-days);
+    if (days < 0 || !cutoff.isValid()) {
+        if (m_opLog)
+            m_opLog->Write(QStringLiteral("HistoryDays %1: history kept").arg(days));
+        return;
+    }
     // Each statement on its own: a failure is reported and the next still runs.
-    m_db->ExecSql(QStringLiteral("delete from CallDayHistory where OptDate < datevalue('%1')").arg(cutoff));
-    m_db->ExecSql(QStringLiteral("delete from HistReadCard where Occur < datevalue('%1')").arg(cutoff));
-    m_db->ExecSql(QStringLiteral("delete from HistoryMessage where Occur < datevalue('%1')").arg(cutoff));
+    for (const QString& statement : HistoryPurgeStatements(cutoff))
+        m_db->ExecSql(statement);
 }
 
 void StationRuntime::loadDoorList()

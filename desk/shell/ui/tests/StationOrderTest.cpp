@@ -2,6 +2,7 @@
 
 #include "data/DataModule.h"
 #include "link/DeviceLink.h"
+#include "shell/Clock.h"
 #include "shell/Gbk.h"
 #include "shell/LogFile.h"
 #include "shell/SettingsFile.h"
@@ -122,6 +123,45 @@ TEST_F(StationOrderTest, SettingsFileIsWrittenAtCloseWithReservedBytesKept)
     EXPECT_EQ(reread.bytes().mid(SystemInfoLayout::Reserved), reserved);
     EXPECT_EQ(reread.TitleText(), QStringLiteral("欢迎使用"));
 }
+
+struct PurgeRow {
+    const char* name;
+    int historyDays;
+    QStringList kept; // ages in days of the swipes that stay
+};
+
+class StationPurgeTest : public StationFixture, public ::testing::WithParamInterface<PurgeRow> { };
+
+TEST_P(StationPurgeTest, KeepsTheRetentionPeriod)
+{
+    SystemInfo settings = DefaultSettings();
+    settings.setHistoryDays(GetParam().historyDays);
+    ASSERT_TRUE(SaveSettings(path(QStringLiteral("SystemInfo.dat")), settings));
+    auto runtime = makeRuntime();
+    ASSERT_TRUE(runtime->create());
+    for (int age : { 0, 1, 89, 90, 91, 400 }) {
+        ASSERT_TRUE(runtime->dataModule()->Exec(QStringLiteral("insert into HistReadCard (opt, occur, CardID) "
+                                                               "values (:opt, :occur, :card)"),
+            { { QStringLiteral("opt"), QString::number(age) },
+                { QStringLiteral("occur"), QDateTime(clock().today().addDays(-age), QTime(12, 0)) },
+                { QStringLiteral("card"), QStringLiteral("0000000001") } }));
+    }
+    ASSERT_TRUE(runtime->startSession());
+    const SqlRows rows = runtime->dataModule()->Query(QStringLiteral("select opt from HistReadCard order by idx"));
+    QStringList kept;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        kept << rows.value(i, QStringLiteral("opt")).toString();
+    EXPECT_EQ(kept, GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Retention, StationPurgeTest,
+    ::testing::Values(PurgeRow { "ninetyDays", 90, { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("89"),
+                                                       QStringLiteral("90") } },
+        PurgeRow { "todayOnly", 0, { QStringLiteral("0") } },
+        PurgeRow { "negativeKeepsAll", -5,
+            { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("89"), QStringLiteral("90"),
+                QStringLiteral("91"), QStringLiteral("400") } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StationOrderTest, FailedSettingsSaveIsLoggedAndShutdownGoesOn)
 {
