@@ -1,0 +1,83 @@
+// Runs only inside an isolated network namespace (see CMakeLists.txt): the
+// real broadcast address and ports, converters on 127.0.0.x taking broadcasts.
+#include "HostRecorder.h"
+#include "core/Commands.h"
+#include "core/Discovery.h"
+#include "core/Seal.h"
+#include "sim/SimEstate.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace brindle;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.hasExpired(ms))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class BrindleBroadcast : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_sim.run([&](SimEstate& estate) {
+            for (int i = 2; i <= 3; ++i) {
+                ConverterSetup s;
+                s.address = QHostAddress(QStringLiteral("127.0.0.%1").arg(i));
+                s.hostid = QString::number(i);
+                if (!estate.add(s, &error))
+                    return false;
+            }
+            return estate.listenForDiscovery(QHostAddress(QHostAddress::AnyIPv4), Endpoints().commandPort, &error);
+        })) << error.toStdString();
+    }
+    QList<QByteArray> commandsOf(int index)
+    {
+        QList<QByteArray> c;
+        m_sim.run([&](SimEstate& e) {
+            c = e.converters().at(index)->observed().commands;
+            return true;
+        });
+        return c;
+    }
+
+    SimThread m_sim;
+};
+
+} // namespace
+
+TEST_F(BrindleBroadcast, DiscoveryFindsEveryConverter)
+{
+    Discovery discovery; // 255.255.255.255, port 34000
+    discovery.start();
+    ASSERT_TRUE(waitFor([&] { return discovery.isOpen(); }));
+    discovery.tick({});
+    ASSERT_TRUE(waitFor([&] { return discovery.gathered().size() == 2; }));
+    EXPECT_EQ(discovery.tick({}).appended.size(), 2);
+}
+
+TEST_F(BrindleBroadcast, FactoryResetReachesEveryConverter)
+{
+    test::HostRecorder host;
+    Commands commands(host.host());
+    EXPECT_TRUE(commands.factoryReset());
+    ASSERT_TRUE(waitFor([&] { return !commandsOf(0).isEmpty() && !commandsOf(1).isEmpty(); }));
+    EXPECT_EQ(commandsOf(0), QList<QByteArray>({ FactoryResetCommandText() }));
+    EXPECT_EQ(commandsOf(1), QList<QByteArray>({ FactoryResetCommandText() }));
+    // Per-converter commands still go to one converter only.
+    EXPECT_TRUE(commands.sendTest(QStringLiteral("127.0.0.2")));
+}

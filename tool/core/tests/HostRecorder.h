@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/Host.h"
+
+#include <QList>
+#include <QMutex>
+#include <QStringList>
+
+namespace brindle::test {
+
+// A Host that answers boxes from a script (Yes when the script is empty) and
+// records what a flow logged and showed, in order.
+class HostRecorder final {
+public:
+    Host host();
+    void answer(NoticeAnswer a) { m_answers.append(a); }
+    QStringList logs() const;
+    QList<Notice> notices() const;
+    QStringList noticeTexts() const;
+    // Log lines and box texts in one stream, boxes as "[box] text".
+    QStringList events() const;
+    int clears() const;
+    // Waits recorded through grant().
+    WaitGrant grant(int divisor = 10);
+    QList<int> waits() const;
+
+private:
+    mutable QMutex m_lock;
+    QList<NoticeAnswer> m_answers;
+    QStringList m_logs;
+    QList<Notice> m_notices;
+    QStringList m_events;
+    int m_clears = 0;
+    QList<int> m_waits;
+};
+
+} // namespace brindle::test

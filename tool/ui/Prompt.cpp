@@ -1,0 +1,40 @@
+#include "Prompt.h"
+
+namespace brindle {
+
+void Prompt::inform(const QString& title, const QString& text)
+{
+    ask({ BoxIcon::Information, BoxButtons::Ok, title, text });
+}
+
+BoxAnswer ScriptedPrompt::ask(const BoxRequest& request)
+{
+    m_shown.append(request);
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
+}
+
+QString ScriptedPrompt::openFileName()
+{
+    ++m_fileDialogs;
+    return m_files.isEmpty() ? QString() : m_files.takeFirst();
+}
+
+QStringList ScriptedPrompt::texts() const
+{
+    QStringList out;
+    for (const auto& r : m_shown)
+        out << r.text;
+    return out;
+}
+
+void ScriptedPrompt::clear()
+{
+    m_answers.clear();
+    m_files.clear();
+    m_shown.clear();
+    m_fileDialogs = 0;
+}
+
+} // namespace brindle
