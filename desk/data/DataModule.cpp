@@ -9,9 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -22,6 +19,10 @@
 namespace desk {
 
 using namespace Qt::StringLiterals;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
 
 namespace {
 
@@ -34,13 +35,7 @@ constexpr qsizetype kCacheLimit = 256;
 
 QAtomicInt g_connectionCounter;
 
-QString engineMessage(const QSqlError& e)
-{
-    QString text = e.databaseText();
-    if (text.isEmpty())
-        text = e.text();
-    return text;
-}
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 // SQLite files start with this 16-byte header.
 bool hasDatabaseHeader(const QString& path, QString* error)
@@ -57,254 +52,6 @@ bool hasDatabaseHeader(const QString& path, QString* error)
     }
     return true;
 }
-
-bool execPlain(QSqlDatabase& db, const QString& sql, QString* error, QVariant* first = nullptr)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql)) {
-        if (error)
-            *error = engineMessage(q.lastError());
-        return false;
-    }
-    if (first)
-        *first = q.next() ? q.value(0) : QVariant();
-    return true;
-}
-
-// Durability: write-ahead journal, and every commit synced to disk before it
-// returns, so a committed row survives a power cut.
-bool configure(QSqlDatabase& db, QString* error)
-{
-    QVariant v;
-    // A first read makes the engine check the file before anything writes.
-    if (!execPlain(db, u"select count(*) from sqlite_master"_s, error, &v))
-        return false;
-    if (!execPlain(db, u"PRAGMA journal_mode=WAL"_s, error, &v))
-        return false;
-    if (v.toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0) {
-        *error = u"数据库不能使用预写日志模式："_s + v.toString();
-        return false;
-    }
-    if (!execPlain(db, u"PRAGMA synchronous=FULL"_s, error))
-        return false;
-    return execPlain(db, u"PRAGMA busy_timeout=5000"_s, error);
-}
-
-QString storedPassword(const TDataModule1::PasswordHasher& hash, const QString& plain)
-{
-    if (hash) {
-        const QString hashed = hash(plain);
-        if (!hashed.isEmpty())
-            return hashed;
-    }
-    return plain;
-}
-
-} // namespace
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
-};
-
-// The statements run on the engine's own interface through the connection's
-// handle: the driver's generic path rebuilds the column description of every
-// result and converts every text twice, which would halve the statement rate.
-
-// One statement of the program: its engine statements and, for a single
-// one, the prepared statement reused by later runs of the same text.
-struct TDataModule1::Entry {
-    QStringList parts;
-    std::unique_ptr<sqlite3_stmt, StatementFinalizer> stmt;
-    QStringList columns;
-};
-
-struct TDataModule1::Cache {
-    QSqlDatabase db; // valid while open
-    sqlite3* handle = nullptr;
-    std::unordered_map<QString, Entry> entries;
-
-    // Prepared statements would pin the old schema; dropped on every schema
-    // change and before the connection closes.
-    void clearStatements()
-    {
-        for (auto& [text, e] : entries)
-            e.stmt.reset();
-    }
-};
-
-QVariant SqlRows::value(qsizetype row, const QString& column) const
-{
-    if (row < 0 || row >= rows.size())
-        return {};
-    for (qsizetype c = 0; c < columns.size(); ++c) {
-        if (columns[c].compare(column, Qt::CaseInsensitive) == 0)
-            return c < rows[row].size() ? rows[row][c] : QVariant();
-    }
-    return {};
-}
-
-QDateTime SqlRows::dateTime(qsizetype row, const QString& column) const
-{
-    return dialect::readDateTime(value(row, column));
-}
-
-TDataModule1::TDataModule1(const TssnRWLogFile* operationLog)
-    : m_connectionName(u"con1#"_s + QString::number(g_connectionCounter.fetchAndAddRelaxed(1)))
-    , m_log(operationLog)
-    , m_cache(std::make_unique<Cache>())
-{
-}
-
-TDataModule1::~TDataModule1()
-{
-    close();
-}
-
-OpenResult TDataModule1::open(const QString& path, const PasswordHasher& hashPassword, const QString& defaultPassword)
-{
-    close();
-    OpenResult result;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        // Built beside the target and renamed when complete, so an
-        // interrupted creation never leaves a half-made MyData.GRes.
-        const QString building = path + u".new"_s;
-        for (const QString& stale : { building, building + u"-wal"_s, building + u"-shm"_s })
-            QFile::remove(stale);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
-            db.setDatabaseName(building);
-            QString error;
-            bool ok = db.open() && configure(db, &error) && db.transaction();
-            if (!ok && error.isEmpty())
-                error = engineMessage(db.lastError());
-            for (const QString& sql : BaseSchemaStatements()) {
-                if (ok)
-                    ok = execPlain(db, sql, &error);
-            }
-            const QString password = defaultPassword.isEmpty() ? kDefaultPassword : defaultPassword;
-            const QString stored = storedPassword(hashPassword, password);
-            struct Builtin {
-                QString code, name;
-                int level;
-            };
-            for (const Builtin& op : { Builtin { u"8888"_s, u"维护员"_s, 4 }, Builtin { u"0001"_s, u"管理员"_s, 3 } }) {
-                if (!ok)
-                    break;
-                QSqlQuery q(db);
-                ok = q.prepare(InsertOperatorStatement());
-                q.bindValue(u":OptCode"_s, op.code);
-                q.bindValue(u":OptName"_s, op.name);
-                q.bindValue(u":OptGroup"_s, QString(u""_s));
-                q.bindValue(u":OptLevel"_s, op.level);
-                q.bindValue(u":Pw"_s, stored);
-                ok = ok && q.exec();
-                if (!ok)
-                    error = engineMessage(q.lastError());
-            }
-            if (ok && !db.commit()) {
-                ok = false;
-                error = engineMessage(db.lastError());
-            }
-            db.close();
-            if (!ok) {
-                result.error = u"无法创建数据库文件 "_s + QDir::toNativeSeparators(path) + u"："_s + error;
-            }
-        }
-        QSqlDatabase::removeDatabase(m_connectionName);
-        if (!result.error.isEmpty()) {
-            for (const QString& stale : { building, building + u"-wal"_s, building + u"-shm"_s })
-                QFile::remove(stale);
-            return result;
-        }
-        if (!QFile::rename(building, path)) {
-            QFile::remove(building);
-            result.error = u"无法创建数据库文件 "_s + QDir::toNativeSeparators(path);
-            return result;
-        }
-        result.created = true;
-    } else if (!info.isFile() || !hasDatabaseHeader(path, &result.error)) {
-        if (result.error.isEmpty())
-            result.error = QDir::toNativeSeparators(path) + u" 不是数据库文件"_s;
-        return result;
-    }
-
-    QString error;
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
-        db.setDatabaseName(path);
-        ok = db.open();
-        if (!ok)
-            error = engineMessage(db.lastError());
-        ok = ok && configure(db, &error);
-        if (!ok)
-            db.close();
-    }
-    if (!ok) {
-        QSqlDatabase::removeDatabase(m_connectionName);
-        result.error = u"无法打开数据库文件 "_s + QDir::toNativeSeparators(path) + u"："_s + error;
-        return result;
-    }
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0
-        || !*static_cast<sqlite3* const*>(handle.constData())) {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
-        result.error = u"数据库驱动不可用"_s;
-        return result;
-    }
-    m_cache->db = db;
-    m_cache->handle = *static_cast<sqlite3* const*>(handle.constData());
-    result.ok = true;
-    return result;
-}
-
-void TDataModule1::close()
-{
-    m_cache->entries.clear();
-    m_cache->handle = nullptr;
-    m_cache->db = QSqlDatabase();
-    if (!QSqlDatabase::contains(m_connectionName))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
-}
-
-bool TDataModule1::isOpen() const
-{
-    return m_cache->db.isOpen();
-}
-
-QSqlDatabase TDataModule1::connection() const
-{
-    return m_cache->db;
-}
-
-QString TDataModule1::translate(const QString& statement)
-{
-    return dialect::translate(statement).join(u";\n"_s);
-}
-
-TDataModule1::Entry& TDataModule1::entry(const QString& statement)
-{
-    auto& entries = m_cache->entries;
-    auto it = entries.find(statement);
-    if (it != entries.end())
-        return it->second;
-    if (static_cast<qsizetype>(entries.size()) >= kCacheLimit)
-        entries.clear();
-    Entry e;
-    e.parts = dialect::translate(statement);
-    return entries.emplace(statement, std::move(e)).first->second;
-}
-
-namespace {
 
 QString handleError(sqlite3* handle)
 {
@@ -357,6 +104,25 @@ int bindValue(sqlite3_stmt* st, int index, const QVariant& value)
     }
 }
 
+// Binds the named values on a statement that starts from NULLs.
+bool bindAll(sqlite3* handle, sqlite3_stmt* st, const SqlParams& params, QString* error)
+{
+    // Unbound placeholders read NULL, as on a fresh statement.
+    sqlite3_clear_bindings(st);
+    for (const auto& [name, value] : params) {
+        const QByteArray key = (name.startsWith(u':') ? name : u':' + name).toUtf8();
+        const int index = sqlite3_bind_parameter_index(st, key.constData());
+        if (index == 0)
+            continue; // a value the statement does not use
+        if (bindValue(st, index, dialect::bindable(value)) != SQLITE_OK) {
+            if (error)
+                *error = handleError(handle);
+            return false;
+        }
+    }
+    return true;
+}
+
 QVariant columnValue(sqlite3_stmt* st, int c)
 {
     switch (sqlite3_column_type(st, c)) {
@@ -376,7 +142,279 @@ QVariant columnValue(sqlite3_stmt* st, int c)
     }
 }
 
+// One statement of the engine's own text with bound values, run to its end;
+// `first` receives the first column of the first row.
+bool runOnce(sqlite3* handle, const QString& sql, const SqlParams& params, QString* error, QVariant* first = nullptr)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK) {
+        *error = handleError(handle);
+        sqlite3_finalize(raw);
+        return false;
+    }
+    const Statement st(raw);
+    if (!bindAll(handle, raw, params, error))
+        return false;
+    int rc = sqlite3_step(raw);
+    if (first)
+        *first = rc == SQLITE_ROW ? columnValue(raw, 0) : QVariant();
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(raw);
+    if (rc != SQLITE_DONE) {
+        *error = handleError(handle);
+        return false;
+    }
+    return true;
+}
+
+// Durability: write-ahead journal, and every commit synced to disk before it
+// returns, so a committed row survives a power cut.
+bool configure(sqlite3* handle, QString* error)
+{
+    QVariant v;
+    // A first read makes the engine check the file before anything writes.
+    if (!runOnce(handle, u"select count(*) from sqlite_master"_s, {}, error))
+        return false;
+    if (!runOnce(handle, u"PRAGMA journal_mode=WAL"_s, {}, error, &v))
+        return false;
+    if (v.toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0) {
+        *error = u"数据库不能使用预写日志模式："_s + v.toString();
+        return false;
+    }
+    return runOnce(handle, u"PRAGMA synchronous=FULL"_s, {}, error)
+        && runOnce(handle, u"PRAGMA busy_timeout=5000"_s, {}, error);
+}
+
+// The connection is used from one thread only, so the engine's own locking
+// of the handle is left out.
+sqlite3* openHandle(const QString& path, bool create, QString* error)
+{
+    sqlite3* handle = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    if (rc == SQLITE_OK && configure(handle, error))
+        return handle;
+    if (rc != SQLITE_OK)
+        *error = handle ? handleError(handle) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close_v2(handle);
+    return nullptr;
+}
+
+QString storedPassword(const TDataModule1::PasswordHasher& hash, const QString& plain)
+{
+    if (hash) {
+        const QString hashed = hash(plain);
+        if (!hashed.isEmpty())
+            return hashed;
+    }
+    return plain;
+}
+
+// A new database in `file`: the base tables and the two built-in operators,
+// all in one transaction.
+bool buildDatabase(const QString& file, const QString& password, QString* error)
+{
+    sqlite3* handle = openHandle(file, true, error);
+    if (!handle)
+        return false;
+    bool ok = execHandle(handle, u"BEGIN"_s, error);
+    for (const QString& sql : BaseSchemaStatements()) {
+        if (ok)
+            ok = execHandle(handle, sql, error);
+    }
+    struct Builtin {
+        QString code, name;
+        int level;
+    };
+    for (const Builtin& op : { Builtin { u"8888"_s, u"维护员"_s, 4 }, Builtin { u"0001"_s, u"管理员"_s, 3 } }) {
+        if (!ok)
+            break;
+        ok = runOnce(handle, InsertOperatorStatement(),
+            { { u"OptCode"_s, op.code }, { u"OptName"_s, op.name }, { u"OptGroup"_s, QString(u""_s) },
+                { u"OptLevel"_s, op.level }, { u"Pw"_s, password } },
+            error);
+    }
+    ok = ok && execHandle(handle, u"COMMIT"_s, error);
+    // The last connection to close folds the journal back into the file.
+    sqlite3_close_v2(handle);
+    return ok;
+}
+
+void removeBuildFiles(const QString& building)
+{
+    for (const QString& stale : { building, building + u"-wal"_s, building + u"-shm"_s })
+        QFile::remove(stale);
+}
+
 } // namespace
+
+// Every statement runs on the engine's own interface, on a connection this
+// module opens through the engine library it links: the driver's generic path
+// rebuilds the column description of every result and converts every text
+// twice, which would halve the statement rate. Grid models need a
+// QSqlDatabase, so they get a second connection to the same file through the
+// Qt driver (see connection()). The two are never mixed: the driver may carry
+// its own copy of the engine, and a handle must only be driven by the library
+// that opened it. Two connections to one write-ahead-journal database see each
+// other's committed rows, whichever copy of the engine each one runs on, since
+// they share the file's locking protocol.
+
+// One statement of the program: its engine statements and, for a single
+// one, the prepared statement reused by later runs of the same text.
+struct TDataModule1::Entry {
+    QStringList parts;
+    Statement stmt;
+    QStringList columns;
+};
+
+struct TDataModule1::Cache {
+    sqlite3* handle = nullptr; // owned; valid while open
+    QString path;
+    std::unordered_map<QString, Entry> entries;
+
+    // Prepared statements would pin the old schema; dropped on every schema
+    // change and before the connection closes.
+    void clearStatements()
+    {
+        for (auto& [text, e] : entries)
+            e.stmt.reset();
+    }
+};
+
+QVariant SqlRows::value(qsizetype row, const QString& column) const
+{
+    if (row < 0 || row >= rows.size())
+        return {};
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        if (columns[c].compare(column, Qt::CaseInsensitive) == 0)
+            return c < rows[row].size() ? rows[row][c] : QVariant();
+    }
+    return {};
+}
+
+QDateTime SqlRows::dateTime(qsizetype row, const QString& column) const
+{
+    return dialect::readDateTime(value(row, column));
+}
+
+TDataModule1::TDataModule1(const TssnRWLogFile* operationLog)
+    : m_connectionName(u"con1#"_s + QString::number(g_connectionCounter.fetchAndAddRelaxed(1)))
+    , m_log(operationLog)
+    , m_cache(std::make_unique<Cache>())
+{
+}
+
+TDataModule1::~TDataModule1()
+{
+    close();
+}
+
+OpenResult TDataModule1::open(const QString& path, const PasswordHasher& hashPassword, const QString& defaultPassword)
+{
+    close();
+    OpenResult result;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        // Built beside the target and renamed when complete, so an
+        // interrupted creation never leaves a half-made MyData.GRes.
+        const QString building = path + u".new"_s;
+        removeBuildFiles(building);
+        const QString password = defaultPassword.isEmpty() ? kDefaultPassword : defaultPassword;
+        QString error;
+        if (!buildDatabase(building, storedPassword(hashPassword, password), &error)) {
+            removeBuildFiles(building);
+            result.error = u"无法创建数据库文件 "_s + QDir::toNativeSeparators(path) + u"："_s + error;
+            return result;
+        }
+        if (!QFile::rename(building, path)) {
+            removeBuildFiles(building);
+            result.error = u"无法创建数据库文件 "_s + QDir::toNativeSeparators(path);
+            return result;
+        }
+        result.created = true;
+    } else if (!info.isFile() || !hasDatabaseHeader(path, &result.error)) {
+        if (result.error.isEmpty())
+            result.error = QDir::toNativeSeparators(path) + u" 不是数据库文件"_s;
+        return result;
+    }
+
+    QString error;
+    m_cache->handle = openHandle(path, false, &error);
+    if (!m_cache->handle) {
+        result.error = u"无法打开数据库文件 "_s + QDir::toNativeSeparators(path) + u"："_s + error;
+        return result;
+    }
+    m_cache->path = path;
+    result.ok = true;
+    return result;
+}
+
+void TDataModule1::close()
+{
+    m_cache->entries.clear();
+    // The grid connection goes first: the last connection to close folds the
+    // journal back into the file, and that is ours.
+    if (QSqlDatabase::contains(m_connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    sqlite3_close_v2(m_cache->handle);
+    m_cache->handle = nullptr;
+    m_cache->path.clear();
+}
+
+bool TDataModule1::isOpen() const
+{
+    return m_cache->handle != nullptr;
+}
+
+// Opened on first use, read-only: the grids only show rows, and every change
+// goes through this module's statements. When the driver cannot open the file
+// the result is an invalid database, on which a model shows nothing.
+QSqlDatabase TDataModule1::connection() const
+{
+    if (!isOpen())
+        return {};
+    const bool known = QSqlDatabase::contains(m_connectionName);
+    QSqlDatabase db = known ? QSqlDatabase::database(m_connectionName, false)
+                            : QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
+    if (db.isOpen())
+        return db;
+    if (db.isValid()) {
+        db.setDatabaseName(m_cache->path);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(u"PRAGMA synchronous=FULL"_s);
+            return db;
+        }
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    return {};
+}
+
+QString TDataModule1::translate(const QString& statement)
+{
+    return dialect::translate(statement).join(u";\n"_s);
+}
+
+TDataModule1::Entry& TDataModule1::entry(const QString& statement)
+{
+    auto& entries = m_cache->entries;
+    auto it = entries.find(statement);
+    if (it != entries.end())
+        return it->second;
+    if (static_cast<qsizetype>(entries.size()) >= kCacheLimit)
+        entries.clear();
+    Entry e;
+    e.parts = dialect::translate(statement);
+    return entries.emplace(statement, std::move(e)).first->second;
+}
 
 // The single engine statement of `e` on its prepared statement; reads all
 // rows when `rows` is given.
@@ -408,19 +446,8 @@ bool TDataModule1::runPrepared(Entry& e, const SqlParams& params, QString* error
             e.columns.append(QString::fromUtf8(sqlite3_column_name(st, c)));
     }
     sqlite3_stmt* st = e.stmt.get();
-    // Unbound placeholders read NULL, as on a fresh statement.
-    sqlite3_clear_bindings(st);
-    for (const auto& [name, value] : params) {
-        const QByteArray key = (name.startsWith(u':') ? name : u':' + name).toUtf8();
-        const int index = sqlite3_bind_parameter_index(st, key.constData());
-        if (index == 0)
-            continue; // a value the statement does not use
-        if (bindValue(st, index, dialect::bindable(value)) != SQLITE_OK) {
-            if (error)
-                *error = handleError(handle);
-            return false;
-        }
-    }
+    if (!bindAll(handle, st, params, error))
+        return false;
     int rc;
     const int count = static_cast<int>(e.columns.size());
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -577,17 +604,17 @@ void TDataModule1::UpgradeSchema()
 
 bool TDataModule1::beginTransaction()
 {
-    return isOpen() && connection().transaction();
+    return isOpen() && execHandle(m_cache->handle, u"BEGIN"_s, nullptr);
 }
 
 bool TDataModule1::commit()
 {
-    return isOpen() && connection().commit();
+    return isOpen() && execHandle(m_cache->handle, u"COMMIT"_s, nullptr);
 }
 
 bool TDataModule1::rollback()
 {
-    return isOpen() && connection().rollback();
+    return isOpen() && execHandle(m_cache->handle, u"ROLLBACK"_s, nullptr);
 }
 
 } // namespace desk

@@ -43,8 +43,8 @@ struct OpenResult {
     QString error;
 };
 
-// The data module: the one connection `con1` to MyData.GRes and the statement
-// executor every window uses. It never opens a window itself: failure reports
+// The data module: the connection `con1` to MyData.GRes, which it opens and
+// owns itself, and the statement executor every window uses. It never opens a window itself: failure reports
 // go to the operation log and through the prompt seam.
 class TDataModule1 final {
 public:
@@ -68,7 +68,7 @@ public:
     OpenResult open(const QString& path, const PasswordHasher& hashPassword = {},
         const QString& defaultPassword = QStringLiteral("6957"));
     void close();
-    bool isOpen() const;
+    bool isOpen() const; // the module's own connection
 
     // Executes one statement that returns no rows (the program's own fixed
     // statements). On a database error: two operation-log lines, the error box
@@ -101,7 +101,9 @@ public:
     bool commit();
     bool rollback();
 
-    // For grid models: the connection and the statement as the engine runs it.
+    // For grid models: a read-only connection to the same file through the Qt
+    // driver, opened on first use (invalid when closed or when the driver
+    // cannot open the file), and the statement as the engine runs it.
     QSqlDatabase connection() const;
     // Several engine statements (a multi-column ALTER) are joined by ";\n".
     static QString translate(const QString& statement);

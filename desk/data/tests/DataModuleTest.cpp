@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -328,6 +329,55 @@ TEST_F(DataStore, ReusedStatementStartsFromNullsAndRunsOneStatementOnly)
     EXPECT_FALSE(m_dm.ExecSql(u"delete from XiaoQuXinXi where DongHao=1; delete from XiaoQuXinXi"_s));
     EXPECT_EQ(m_dm.Query(u"select * from XiaoQuXinXi"_s).size(), 2) << "nothing of a refused statement ran";
     EXPECT_TRUE(m_dm.ExecSql(u"delete from XiaoQuXinXi where DongHao=1;"_s));
+}
+
+TEST_F(DataStore, GridConnectionSeesRowsWrittenThroughTheModule)
+{
+    openUpgraded();
+    // The module's own connection is the durable one.
+    EXPECT_EQ(m_dm.Query(u"PRAGMA journal_mode"_s).value(0, u"journal_mode"_s).toString(), u"wal"_s);
+    EXPECT_EQ(m_dm.Query(u"PRAGMA synchronous"_s).value(0, u"synchronous"_s).toInt(), 2);
+
+    const QString insert = u"insert into HistReadCard (opt, occur, CardID) values ('有效卡', :occur, :CardID)"_s;
+    ASSERT_TRUE(m_dm.Exec(
+        insert, { { u"occur"_s, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)) }, { u"CardID"_s, u"0000000001"_s } }));
+    {
+        QSqlDatabase grid = m_dm.connection();
+        ASSERT_TRUE(grid.isOpen());
+        QSqlQuery q(grid);
+        ASSERT_TRUE(q.exec(u"select CardID, occur from HistReadCard"_s) && q.next());
+        EXPECT_EQ(q.value(0).toString(), u"0000000001"_s);
+        EXPECT_EQ(q.value(1).toString(), u"2026-03-04 05:06:07"_s);
+    }
+
+    const QString list = TDataModule1::translate(u"select top 15 CardID from HistReadCard order by idx desc"_s);
+    QSqlQueryModel model;
+    model.setQuery(QSqlQuery(list, m_dm.connection()));
+    EXPECT_EQ(model.rowCount(), 1);
+    ASSERT_TRUE(m_dm.Exec(insert, { { u"CardID"_s, u"0000000002"_s } })) << "a reader does not block the writer";
+    model.setQuery(QSqlQuery(list, m_dm.connection()));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), u"0000000002"_s);
+    EXPECT_FALSE(QSqlQuery(m_dm.connection()).exec(u"delete from HistReadCard"_s)) << "grids only read";
+    model.clear();
+
+    // Closing drops the grid connection before the module's own; reopening works.
+    m_dm.close();
+    EXPECT_FALSE(m_dm.connection().isValid());
+    EXPECT_EQ(QDir(m_dir.path()).entryList({ u"MyData*"_s }, QDir::Files), QStringList { u"MyData.GRes"_s });
+    ASSERT_TRUE(m_dm.open(path()).ok);
+    EXPECT_EQ(m_dm.Query(u"select * from HistReadCard"_s).size(), 2);
+    EXPECT_TRUE(QSqlQuery(m_dm.connection()).exec(u"select 1"_s));
+
+    // A file the driver cannot open gives an invalid connection: the grid stays empty.
+    m_dm.close();
+    ASSERT_TRUE(m_dm.open(path()).ok);
+    if (QFile::remove(path())) { // an open file cannot be removed everywhere
+        EXPECT_FALSE(m_dm.connection().isValid());
+        model.setQuery(QSqlQuery(list, m_dm.connection()));
+        EXPECT_EQ(model.rowCount(), 0);
+        EXPECT_TRUE(m_dm.isOpen());
+    }
 }
 
 } // namespace
