@@ -104,6 +104,7 @@ struct StatusCase {
     int simStatus;
     bool silent;
     QStringList events;
+    QList<int> waits; // reply time-outs asked for, in order
 };
 
 class SettingsOutcomes : public BrindleExchanges, public testing::WithParamInterface<StatusCase> { };
@@ -117,6 +118,7 @@ TEST_P(SettingsOutcomes, BoxesRebootAndIncrement)
     startConverter(setup);
     const Commands::SettingsOutcome outcome = m_commands->networkSettings(target, goodFields(), true, true);
     EXPECT_EQ(m_host.events(), GetParam().events);
+    EXPECT_EQ(m_host.waits(), GetParam().waits);
     if (GetParam().simStatus == 1 || GetParam().simStatus == 0) {
         if (!GetParam().silent) {
             EXPECT_EQ(outcome.newIp, QStringLiteral("192.168.2.1"));
@@ -138,13 +140,17 @@ const QString clear = QStringLiteral("[clear]");
 INSTANTIATE_TEST_SUITE_P(BrindleExchanges, SettingsOutcomes,
     testing::Values(
         // The seal checks out: written, then the reboot is logged, then the IP advances.
+        // Challenge and configuration wait 1 s each, then the reboot's challenge and command.
         StatusCase { "written", 0, false,
             { clear, ask, QStringLiteral("[box] 设置成功！将在下次重启设备时生效。"), QStringLiteral("发出重启指令"),
-                QStringLiteral("目标设备已接收到重启指令"), QStringLiteral("目标设备即将重启！") } },
-        StatusCase { "sealRejected", 2, false, { clear, ask, QStringLiteral("[box] 数据包检验错误！") } },
-        StatusCase { "readBackFailed", 3, false, { clear, ask, QStringLiteral("[box] 配置信息写入校验错误！") } },
-        StatusCase { "otherStatusSilent", 7, false, { clear, ask } },
-        StatusCase { "noChallenge", 0, true, { clear, ask, QStringLiteral("[box] 目标地址没响应！") } }),
+                QStringLiteral("目标设备已接收到重启指令"), QStringLiteral("目标设备即将重启！") },
+            { 1000, 1000, 1000, 1000 } },
+        StatusCase {
+            "sealRejected", 2, false, { clear, ask, QStringLiteral("[box] 数据包检验错误！") }, { 1000, 1000 } },
+        StatusCase { "readBackFailed", 3, false, { clear, ask, QStringLiteral("[box] 配置信息写入校验错误！") },
+            { 1000, 1000 } },
+        StatusCase { "otherStatusSilent", 7, false, { clear, ask }, { 1000, 1000 } },
+        StatusCase { "noChallenge", 0, true, { clear, ask, QStringLiteral("[box] 目标地址没响应！") }, { 1000 } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BrindleExchanges, SettingsStopAtTheFirstBadFieldOrANo)
@@ -222,6 +228,7 @@ TEST_F(BrindleExchanges, BaudRate)
     m_commands->setBaudRate(target, QStringLiteral("115200"));
     EXPECT_EQ(m_host.noticeTexts(), QStringList({ QStringLiteral("设置波特率成功！") }));
     EXPECT_EQ(observed().ndbg.value(0).value, 115200u);
+    EXPECT_EQ(m_host.waits(), QList<int>({ CommandReplyMs })); // not the 5 s of the load query
 }
 
 TEST_F(BrindleExchanges, BaudRateReportedOtherwise)

@@ -118,6 +118,10 @@ TEST_F(BrindleTransfers, FirmwareEndToEnd)
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), data);
     EXPECT_EQ(m_host.waits().mid(0, 1), QList<int>({ TransferConnectMs }));
+    // The socket is given up to 1 s to take the data, and each wait for the
+    // converter's reports lasts up to 10 s.
+    EXPECT_TRUE(m_host.waits().contains(TransferSendWaitMs));
+    EXPECT_TRUE(m_host.waits().contains(TransferReceiveWaitMs));
 }
 
 TEST_F(BrindleTransfers, UploadEndToEndWithAnEmptyFile)

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -214,5 +215,50 @@ TEST_F(MakerDialog, ListsAnyTextTheReaderGives)
     EXPECT_EQ(dialog.rows(), (QList<AddressRow> { { u"中文"_s, u"任何文字"_s } }));
     dialog.setReader(nullptr);
 }
+
+// Alt + the underlined letter of each caption presses its button.
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    const char16_t* box; // the box the button shows; null: its effect is checked below
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MakerAccelerators : public MakerDialog, public ::testing::WithParamInterface<KeyCase> { };
+
+TEST_P(MakerAccelerators, PressTheirButtons)
+{
+    const KeyCase& c = GetParam();
+    FixedReader reader;
+    if (c.key == Qt::Key_C) {
+        dialog.setReader(&reader);
+        button(1034)->click();
+        ASSERT_EQ(list()->rowCount(), 1);
+    }
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(dialog.windowHandle(), c.key, Qt::AltModifier);
+    // A button answers its shortcut with an animated click.
+    if (c.box) {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !prompt.shown().isEmpty(); }, 2000));
+        EXPECT_EQ(prompt.shown().first().text, QString::fromUtf16(c.box));
+    } else if (c.key == Qt::Key_O) {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return prompt.fileDialogs() == 1; }, 2000));
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return list()->rowCount() == 0; }, 2000));
+    }
+    dialog.setReader(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MakerAccelerators,
+    ::testing::Values(KeyCase { "Open", Qt::Key_O, nullptr },
+        KeyCase { "Import", Qt::Key_I, u"导入失败！请检查地址表格式是否正确。" },
+        KeyCase { "Export", Qt::Key_E, u"列表为空！" }, KeyCase { "Clear", Qt::Key_C, nullptr }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -24,11 +24,14 @@ void PrintTo(const KeyRow& r, std::ostream* os)
 class Accelerators : public DialogTest, public ::testing::WithParamInterface<KeyRow> { };
 
 // Alt + the underlined letter presses the button. Nothing listens on
-// loopback here, and the settings question is declined.
+// loopback here (the upload cannot connect), and the settings question is
+// declined.
 TEST_P(Accelerators, PressTheirButtons)
 {
     const KeyRow& r = GetParam();
     target();
+    // A readable table file, so that the upload gets as far as its connection.
+    setText(1024, QCoreApplication::applicationFilePath());
     dlg->show();
     dlg->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
@@ -48,7 +51,8 @@ TEST_P(Accelerators, PressTheirButtons)
 INSTANTIATE_TEST_SUITE_P(Dialog, Accelerators,
     ::testing::Values(KeyRow { "test", Qt::Key_T, u"目标地址没响应！" },
         KeyRow { "settings", Qt::Key_S, u"即将变更目标设备【127.0.0.1】的配置信息。请问是否继续？" },
-        KeyRow { "upgrade", Qt::Key_U, u"请选择升级包文件！" }, KeyRow { "openFirmware", Qt::Key_O, nullptr }),
+        KeyRow { "upgrade", Qt::Key_U, u"请选择升级包文件！" }, KeyRow { "openFirmware", Qt::Key_O, nullptr },
+        KeyRow { "upload", Qt::Key_L, u"无法连接目标地址，请检查网络！" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef BRINDLE_HAVE_MAKER
