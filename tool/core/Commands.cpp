@@ -286,10 +286,17 @@ bool Commands::factoryReset()
         QStringLiteral("即将发出恢复出厂设置命令，是否继续？") };
     if (m_host.show(question) != NoticeAnswer::Yes)
         return false;
+    bool sent = false;
     {
         UdpExchange exchange;
-        exchange.send(m_endpoints.broadcast, m_endpoints.commandPort,
+        sent = exchange.send(m_endpoints.broadcast, m_endpoints.commandPort,
             SealedFrame(FrameType::Command, FactoryResetCommandText(), QByteArray(8, '\0'), m_random()));
+    }
+    // A datagram the network refused must not be reported as sent.
+    if (!sent) {
+        m_host.log(QStringLiteral("恢复出厂设置命令发送失败"));
+        m_host.inform(titleInfo, QStringLiteral("恢复出厂设置命令发送失败！"));
+        return false;
     }
     m_host.inform(titleInfo, QStringLiteral("恢复出厂设置命令已发出！"));
     return true;

@@ -267,3 +267,15 @@ TEST_F(BrindleExchanges, FactoryResetArmingAndBroadcast)
     EXPECT_EQ(observed().commands, QList<QByteArray>({ FactoryResetCommandText() }));
     EXPECT_TRUE(m_host.waits().isEmpty());
 }
+
+TEST_F(BrindleExchanges, FactoryResetThatCannotBeSentSaysSo)
+{
+    // Port 0 is refused by the network stack: the datagram never leaves.
+    Endpoints aimed = m_ports;
+    aimed.broadcast = QHostAddress(QHostAddress::LocalHost);
+    aimed.commandPort = 0;
+    Commands commands(m_host.host(), aimed, m_host.grant());
+    m_host.answer(NoticeAnswer::Yes);
+    EXPECT_FALSE(commands.factoryReset());
+    EXPECT_EQ(m_host.notices().last().text, QStringLiteral("恢复出厂设置命令发送失败！"));
+}
