@@ -28,23 +28,22 @@ bool CheckOperator(TDataModule1& db, const QString& optCode, const QString& pass
         spendVerifyTime(password);
         return false;
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QVariant stored = rows.value(i, QStringLiteral("Pw"));
-        bool rehash = false;
-        if (!VerifyPassword(stored.isNull() ? QString() : stored.toString(), password, &rehash))
-            continue;
-        if (rehash) {
-            // The sign-in succeeds even when the upgrade of the credential
-            // cannot be written; the next sign-in tries again.
-            const QString hashed = HashPassword(password);
-            if (!hashed.isEmpty())
-                db.Exec(QStringLiteral("update Operator set Pw = :Pw where Idx = :Idx"),
-                    { { QStringLiteral("Pw"), hashed },
-                        { QStringLiteral("Idx"), rows.value(i, QStringLiteral("Idx")) } });
-        }
-        return true;
+    // Only the first row of the code is checked: it is the row that
+    // LoadSignedInOperator gives the session, so a second row with the same
+    // code and another password cannot sign in with the first row's level.
+    const QVariant stored = rows.value(0, QStringLiteral("Pw"));
+    bool rehash = false;
+    if (!VerifyPassword(stored.isNull() ? QString() : stored.toString(), password, &rehash))
+        return false;
+    if (rehash) {
+        // The sign-in succeeds even when the upgrade of the credential
+        // cannot be written; the next sign-in tries again.
+        const QString hashed = HashPassword(password);
+        if (!hashed.isEmpty())
+            db.Exec(QStringLiteral("update Operator set Pw = :Pw where Idx = :Idx"),
+                { { QStringLiteral("Pw"), hashed }, { QStringLiteral("Idx"), rows.value(0, QStringLiteral("Idx")) } });
     }
-    return false;
+    return true;
 }
 
 SignedInOperator LoadSignedInOperator(TDataModule1& db, const QString& optCode)

@@ -20,7 +20,8 @@ struct SignedInOperator {
 };
 
 // True when an `Operator` row with that code exists and its credential
-// matches the password. A matching plain credential from an older database is
+// matches the password; of several rows with one code only the first (the
+// one LoadSignedInOperator loads) is checked. A matching plain credential from an older database is
 // replaced by its hashed form, so the next check matches the hash. Unknown
 // codes and wrong passwords are not told apart. The code and the new
 // credential travel only as bound values.

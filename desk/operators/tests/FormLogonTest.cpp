@@ -170,6 +170,45 @@ TEST_F(FormLogonTest, SecondButtonClosesWithoutSigningIn)
     EXPECT_FALSE(form.isVisible());
 }
 
+// Leaving the window other than by a matching password never signs in, in
+// either mode, even with the right password typed.
+struct LeaveCase {
+    const char* name;
+    QString mode;
+    bool escape; // Escape in the password box; otherwise the window manager closes it
+};
+void PrintTo(const LeaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FormLogonLeave : public FormLogonTest, public ::testing::WithParamInterface<LeaveCase> { };
+
+TEST_P(FormLogonLeave, ClosesWithAFalseResult)
+{
+    const LeaveCase& c = GetParam();
+    TFormLogon form(m_db, c.mode, QStringLiteral("0001"), QString());
+    form.show();
+    if (!form.isSignOut())
+        QTest::keyClicks(child<QLineEdit>(form, "EditGongHao"), QStringLiteral("0001"));
+    auto* password = child<QLineEdit>(form, "EditMima");
+    QTest::keyClicks(password, QStringLiteral("6957"));
+    if (c.escape)
+        QTest::keyClick(password, Qt::Key_Escape);
+    else
+        form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.resultFlag());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_TRUE(m_prompt.shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FormLogonLeave,
+    ::testing::Values(LeaveCase { "SignInEscape", QString(), true }, LeaveCase { "SignInClosed", QString(), false },
+        LeaveCase { "SignOutEscape", QStringLiteral("Logon"), true },
+        LeaveCase { "SignOutClosed", QStringLiteral("Logon"), false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FormLogonTest, TitlePictureReplacesTheFaceOnlyWhenItExists)
 {
     const QString picture = m_dir.filePath(QStringLiteral("title.png"));

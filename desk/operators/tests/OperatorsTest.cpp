@@ -141,6 +141,16 @@ TEST_F(OperatorsTest, UnknownCodeLoadsAnEmptyOperator)
     EXPECT_EQ(op.OptLevel, 0);
 }
 
+TEST_F(OperatorsTest, SecondRowOfACodeCannotSignInAsTheFirst)
+{
+    // The session gets the first row of the code, so only its password opens it.
+    addOperator(QStringLiteral("0200"), QStringLiteral("主管"), 3, HashPassword(QStringLiteral("boss")));
+    addOperator(QStringLiteral("0200"), QStringLiteral("临时"), 1, QStringLiteral("temp"));
+    EXPECT_FALSE(CheckOperator(m_db, QStringLiteral("0200"), QStringLiteral("temp")));
+    EXPECT_TRUE(CheckOperator(m_db, QStringLiteral("0200"), QStringLiteral("boss")));
+    EXPECT_EQ(LoadSignedInOperator(m_db, QStringLiteral("0200")).OptLevel, 3);
+}
+
 struct RightsCase {
     int level;
     bool messageTab;
