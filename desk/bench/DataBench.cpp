@@ -2,6 +2,7 @@
 // bound values, result rows) against the same statements on the engine's C
 // interface with the same durability, and the start-up history purge.
 #include "Bench.h"
+#include "BenchSqlite.h"
 
 #include "data/DataModule.h"
 #include "data/Schema.h"
@@ -26,41 +27,10 @@ const QDate kOldYear(2025, 1, 1);
 const QDate kCutoff(2026, 1, 1);
 const QDateTime kNow(QDate(2026, 6, 1), QTime(12, 0, 0));
 
-QString cardNumber(int i)
-{
-    return QString::number(i).rightJustified(10, u'0');
-}
-
-bool execC(sqlite3* db, const char* sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        deskbench::note(u"engine error: "_s + QString::fromUtf8(err ? err : "?") + u" in "_s + QString::fromUtf8(sql));
-        sqlite3_free(err);
-        return false;
-    }
-    return true;
-}
-
-sqlite3* openC(const QString& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    if (!execC(db, "PRAGMA journal_mode=WAL") || !execC(db, "PRAGMA synchronous=FULL")) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
-}
-
-void bindText(sqlite3_stmt* st, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(st, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-}
+using deskbench::bindText;
+using deskbench::cardNumber;
+using deskbench::execC;
+using deskbench::openC;
 
 // Fills the upgraded schema in one transaction on prepared statements.
 bool fill(const QString& path, int swipes, int cards)

@@ -5,6 +5,7 @@
 // durability (write-ahead journal, every commit synced), in the same run, on
 // a database of 1,000,000 swipe rows and 100,000 registered cards.
 #include "Bench.h"
+#include "BenchSqlite.h"
 
 #include "console/SwipeIntake.h"
 #include "data/DataModule.h"
@@ -30,38 +31,10 @@ namespace {
 const QDateTime kNow(QDate(2026, 6, 1), QTime(12, 0, 0));
 const QDate kExpiry(2027, 12, 31);
 
-QString cardNumber(int i)
-{
-    return QString::number(i).rightJustified(10, QLatin1Char('0'));
-}
-
-bool execC(sqlite3* db, const char* sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        deskbench::note(QStringLiteral("swipe: engine error: ") + QString::fromUtf8(err ? err : "?"));
-        sqlite3_free(err);
-        return false;
-    }
-    return true;
-}
-
-sqlite3* openC(const QString& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
-        || !execC(db, "PRAGMA journal_mode=WAL") || !execC(db, "PRAGMA synchronous=FULL")) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
-}
-
-void bindText(sqlite3_stmt* st, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(st, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-}
+using deskbench::bindText;
+using deskbench::cardNumber;
+using deskbench::execC;
+using deskbench::openC;
 
 const char* const kInsertSwipe = "insert into HistReadCard (opt, occur, CardID, trgDongHao, trgDanYuanHao, FangHao, "
                                  "XinMing, DongHao, DanYuanHao, ExpDate) values (?,?,?,?,?,?,?,?,?,?)";
