@@ -1,6 +1,6 @@
 #include "CMakeAddressListDlg.h"
 
-#include "BoxMakerPrompt.h"
+#include "BoxPrompt.h"
 #include "SheetGrid.h"
 #include "WorkbookReader.h"
 
@@ -33,7 +33,7 @@ QPushButton* makeButton(QWidget* parent, int id, const QString& caption)
 
 CMakeAddressListDlg::CMakeAddressListDlg(QWidget* parent)
     : QDialog(parent)
-    , m_ownPrompt(std::make_unique<BoxMakerPrompt>(this))
+    , m_ownPrompt(std::make_unique<BoxPrompt>(this))
     , m_ownReader(std::make_unique<WorkbookAddressReader>())
 {
     m_prompt = m_ownPrompt.get();
@@ -43,7 +43,7 @@ CMakeAddressListDlg::CMakeAddressListDlg(QWidget* parent)
 
 CMakeAddressListDlg::~CMakeAddressListDlg() = default;
 
-void CMakeAddressListDlg::setPrompt(MakerPrompt* prompt)
+void CMakeAddressListDlg::setPrompt(Prompt* prompt)
 {
     m_prompt = prompt ? prompt : m_ownPrompt.get();
 }
@@ -150,14 +150,14 @@ void CMakeAddressListDlg::OnImport()
     // Rows read before a failure stay in the list.
     appendRows(result.rows);
     if (!result.ok)
-        m_prompt->show({ MakerBox::Error, QStringLiteral("错误"), importFailedText() });
+        m_prompt->fail(QStringLiteral("错误"), importFailedText());
 }
 
 void CMakeAddressListDlg::OnExport()
 {
     const QList<AddressRow> list = rows();
     if (list.isEmpty()) {
-        m_prompt->show({ MakerBox::Information, QStringLiteral("信息："), QStringLiteral("列表为空！") });
+        m_prompt->inform(QStringLiteral("信息："), QStringLiteral("列表为空！"));
         return;
     }
     const QByteArray table = encodeAddressTable(list);
@@ -165,9 +165,9 @@ void CMakeAddressListDlg::OnExport()
     if (path.isEmpty())
         return;
     if (writeAddressTable(path, table).ok)
-        m_prompt->show({ MakerBox::Information, QStringLiteral("信息："), QStringLiteral("地址列表导出成功！") });
+        m_prompt->inform(QStringLiteral("信息："), QStringLiteral("地址列表导出成功！"));
     else
-        m_prompt->show({ MakerBox::Error, QStringLiteral("错误："), QStringLiteral("地址列表导出失败！") });
+        m_prompt->fail(QStringLiteral("错误："), QStringLiteral("地址列表导出失败！"));
 }
 
 void CMakeAddressListDlg::OnClear()

@@ -14,7 +14,7 @@ class QTableWidget;
 namespace brindle {
 
 class AddressSheetReader;
-class MakerPrompt;
+class Prompt;
 
 // The address-table maker: imports host numbers and addresses from the first
 // worksheet of a workbook into its list, and exports the list as the binary
@@ -33,7 +33,7 @@ public:
 
     // Seams: null restores the real boxes and file dialogs / the workbook
     // reader. The dialog does not own what it is given.
-    void setPrompt(MakerPrompt* prompt);
+    void setPrompt(Prompt* prompt);
     void setReader(AddressSheetReader* reader);
 
     // The list's rows, top to bottom.
@@ -48,9 +48,9 @@ private:
     void buildControls();
     void appendRows(const QList<AddressRow>& rows);
 
-    std::unique_ptr<MakerPrompt> m_ownPrompt;
+    std::unique_ptr<Prompt> m_ownPrompt;
     std::unique_ptr<AddressSheetReader> m_ownReader;
-    MakerPrompt* m_prompt = nullptr;
+    Prompt* m_prompt = nullptr;
     AddressSheetReader* m_reader = nullptr;
 
     QLineEdit* m_path = nullptr;

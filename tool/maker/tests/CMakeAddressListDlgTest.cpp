@@ -1,5 +1,5 @@
 #include "CMakeAddressListDlg.h"
-#include "MakerPrompt.h"
+#include "Prompt.h"
 #include "WorkbookReader.h"
 
 #include <QFile>
@@ -38,7 +38,7 @@ protected:
 
     void importFile(const char* name)
     {
-        prompt.setNextOpenFileName(fixture(name));
+        prompt.setNextFileName(fixture(name));
         button(1033)->click();
         button(1034)->click();
     }
@@ -49,7 +49,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    ScriptedMakerPrompt prompt;
+    ScriptedPrompt prompt;
     CMakeAddressListDlg dialog;
     QTemporaryDir dir;
 };
@@ -76,7 +76,7 @@ TEST_F(MakerDialog, HasTheControlsWithTheirCaptions)
 
 TEST_F(MakerDialog, OpenFillsThePathAndCancelKeepsIt)
 {
-    prompt.setNextOpenFileName(u"/tmp/a.xls"_s);
+    prompt.setNextFileName(u"/tmp/a.xls"_s);
     button(1033)->click();
     EXPECT_EQ(pathEdit()->text(), u"/tmp/a.xls"_s);
     button(1033)->click(); // cancelled
@@ -115,7 +115,8 @@ TEST_P(ImportFailure, ShowsTheImportMessageAndKeepsEarlierRows)
     importFile(GetParam().file);
     ASSERT_EQ(prompt.shown().size(), 1);
     const auto& box = prompt.shown().first();
-    EXPECT_EQ(box.box, MakerBox::Error);
+    EXPECT_EQ(box.icon, BoxIcon::Error);
+    EXPECT_EQ(box.buttons, BoxButtons::Ok);
     EXPECT_EQ(box.title, u"错误"_s);
     EXPECT_EQ(box.text, u"导入失败！请检查地址表格式是否正确。"_s);
     EXPECT_EQ(dialog.rows().size(), 4 + GetParam().rowsKept);
@@ -157,6 +158,8 @@ TEST_F(MakerDialog, ExportWritesTheEncodedList)
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_EQ(prompt.shown().first().title, u"信息："_s);
     EXPECT_EQ(prompt.shown().first().text, u"地址列表导出成功！"_s);
+    EXPECT_EQ(prompt.shown().first().icon, BoxIcon::Information);
+    EXPECT_EQ(prompt.shown().first().buttons, BoxButtons::Ok);
     EXPECT_EQ(readFile(path).toHex(' '),
         QByteArray("03 05 00 00 c0 a8 03 05 "
                    "0a 1b 00 00 0a 00 00 01 "
@@ -179,7 +182,7 @@ TEST_F(MakerDialog, ExportToAnUnwritablePlaceFails)
     prompt.setNextSaveFileName(dir.path()); // a folder
     button(1037)->click();
     ASSERT_EQ(prompt.shown().size(), 1);
-    EXPECT_EQ(prompt.shown().first().box, MakerBox::Error);
+    EXPECT_EQ(prompt.shown().first().icon, BoxIcon::Error);
     EXPECT_EQ(prompt.shown().first().title, u"错误："_s);
     EXPECT_EQ(prompt.shown().first().text, u"地址列表导出失败！"_s);
 }
@@ -208,7 +211,7 @@ TEST_F(MakerDialog, ListsAnyTextTheReaderGives)
 {
     FixedReader reader;
     dialog.setReader(&reader);
-    prompt.setNextOpenFileName(u"/x/y.xls"_s);
+    prompt.setNextFileName(u"/x/y.xls"_s);
     button(1033)->click();
     button(1034)->click();
     EXPECT_EQ(reader.lastPath, u"/x/y.xls"_s);

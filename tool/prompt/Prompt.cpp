@@ -7,6 +7,11 @@ void Prompt::inform(const QString& title, const QString& text)
     ask({ BoxIcon::Information, BoxButtons::Ok, title, text });
 }
 
+void Prompt::fail(const QString& title, const QString& text)
+{
+    ask({ BoxIcon::Error, BoxButtons::Ok, title, text });
+}
+
 BoxAnswer ScriptedPrompt::ask(const BoxRequest& request)
 {
     m_shown.append(request);
@@ -18,7 +23,13 @@ BoxAnswer ScriptedPrompt::ask(const BoxRequest& request)
 QString ScriptedPrompt::openFileName()
 {
     ++m_fileDialogs;
-    return m_files.isEmpty() ? QString() : m_files.takeFirst();
+    return m_openFiles.isEmpty() ? QString() : m_openFiles.takeFirst();
+}
+
+QString ScriptedPrompt::saveFileName()
+{
+    ++m_fileDialogs;
+    return m_saveFiles.isEmpty() ? QString() : m_saveFiles.takeFirst();
 }
 
 QStringList ScriptedPrompt::texts() const
@@ -32,7 +43,8 @@ QStringList ScriptedPrompt::texts() const
 void ScriptedPrompt::clear()
 {
     m_answers.clear();
-    m_files.clear();
+    m_openFiles.clear();
+    m_saveFiles.clear();
     m_shown.clear();
     m_fileDialogs = 0;
 }
