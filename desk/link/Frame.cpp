@@ -20,11 +20,13 @@ quint8 XorCheck(QByteArrayView bytes, quint8 count)
 
 int PackNumber(const QString& text)
 {
-    // Hex digits only, at most 8 of them (a 32-bit value; 8 digits may wrap
-    // to a negative number, whose low byte is still what is sent).
-    if (text.isEmpty() || text.size() > 8)
+    // Hex digits only, a 32-bit value: leading zeros are free, at most 8
+    // digits after them (8 digits may wrap to a negative number, whose low
+    // byte is still what is sent).
+    if (text.isEmpty())
         return -1;
     quint32 value = 0;
+    int significant = 0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         quint32 d = 0;
@@ -35,6 +37,8 @@ int PackNumber(const QString& text)
         else if (u >= u'A' && u <= u'F')
             d = u - u'A' + 10;
         else
+            return -1;
+        if ((value != 0 || d != 0) && ++significant > 8)
             return -1;
         value = value << 4 | d;
     }
@@ -148,11 +152,12 @@ bool ParseSwipeReport(QByteArrayView report, SwipeReport* out)
 }
 
 namespace {
-void appendBytes(QString& text, QByteArrayView bytes)
+// Byte 2 is a length byte when `lengthAtTwo`.
+void appendBytes(QString& text, QByteArrayView bytes, bool lengthAtTwo = true)
 {
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<quint8>(bytes[i]);
-        if (i == 2)
+        if (i == 2 && lengthAtTwo)
             text += QLatin1Char(' ') % QString::number(b);
         else
             text += QStringLiteral(" 0x") % QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
@@ -172,7 +177,13 @@ QString TraceText(const QString& prefix, QByteArrayView header, QByteArrayView b
 QString SendTraceText(QByteArrayView frame)
 {
     const qsizetype split = std::min<qsizetype>(kOuterHeaderSize, frame.size());
-    return TraceText(kSendTracePrefix, frame.first(split), frame.sliced(split));
+    // After the header come the payload and the check byte; with fewer than
+    // three payload bytes the byte at 2 is the check byte, not a length.
+    QString text = kSendTracePrefix;
+    appendBytes(text, frame.first(split));
+    text += QStringLiteral(" -- ");
+    appendBytes(text, frame.sliced(split), frame.size() - kOuterHeaderSize - 1 >= 3);
+    return text;
 }
 
 } // namespace desk

@@ -16,6 +16,27 @@
 
 namespace desk {
 
+namespace {
+
+// The locale's long time format without its time-zone field: a log line
+// carries the local date and time only.
+QString longTimeFormat(const QLocale& locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        out += c;
+    }
+    return out.simplified();
+}
+
+} // namespace
+
 TssnRWLogFile::TssnRWLogFile(QString directory)
     : m_directory(std::move(directory))
 {
@@ -61,7 +82,7 @@ bool TssnRWLogFile::Write(const QString& text) const
     const QDateTime now = clock().now();
     const QLocale locale = QLocale::system();
     const QString line = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(now.time(), QLocale::LongFormat) + QStringLiteral(" --> ") + text
+        + locale.toString(now.time(), longTimeFormat(locale)) + QStringLiteral(" --> ") + text
 #ifdef Q_OS_WIN
         + QStringLiteral("\r\n");
 #else

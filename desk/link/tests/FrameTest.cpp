@@ -56,14 +56,20 @@ struct PackCase {
 class Pack : public testing::TestWithParam<PackCase> { };
 TEST_P(Pack, ReadsDecimalTextAsHex)
 {
-    EXPECT_EQ(PackNumber(QString::fromLatin1(GetParam().text)), GetParam().packed);
-    EXPECT_EQ(PackedByte(QString::fromLatin1(GetParam().text)), GetParam().wire);
+    EXPECT_EQ(PackNumber(QString::fromUtf8(GetParam().text)), GetParam().packed);
+    EXPECT_EQ(PackedByte(QString::fromUtf8(GetParam().text)), GetParam().wire);
 }
 INSTANTIATE_TEST_SUITE_P(Numbers, Pack,
     testing::Values(PackCase { "Twelve", "12", 0x12, 0x12 }, PackCase { "Nine", "9", 0x09, 0x09 },
         PackCase { "Empty", "", -1, 0xFF }, PackCase { "NotHex", "1x", -1, 0xFF },
         PackCase { "Hundred", "100", 0x100, 0x00 }, PackCase { "Negative", "-1", -1, 0xFF },
-        PackCase { "HexLetters", "aB", 0xAB, 0xAB }, PackCase { "Blank", " 1", -1, 0xFF }),
+        PackCase { "HexLetters", "aB", 0xAB, 0xAB }, PackCase { "Blank", " 1", -1, 0xFF },
+        PackCase { "LeadingBlank", " 12", -1, 0xFF }, PackCase { "TrailingBlank", "12 ", -1, 0xFF },
+        PackCase { "PlusSign", "+1", -1, 0xFF }, PackCase { "HexPrefix", "0x12", -1, 0xFF },
+        PackCase { "DollarPrefix", "$12", -1, 0xFF }, PackCase { "LowerHex", "ff", 0xFF, 0xFF },
+        PackCase { "LeadingZerosAreFree", "0000000012", 0x12, 0x12 },
+        PackCase { "EightDigitsWrap", "FFFFFFFF", -1, 0xFF }, PackCase { "NineDigitsOverflow", "100000000", -1, 0xFF },
+        PackCase { "FullWidthDigits", "\xef\xbc\x91\xef\xbc\x92", -1, 0xFF }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextConversions, DecimalPaddingAndCards)
@@ -88,6 +94,11 @@ TEST(Trace, LengthBytesAreDecimalAndHeaderIsSeparated)
     EXPECT_EQ(
         SendTraceText(BuildOuterFrame({})), QStringLiteral("Snd data:  0x5A 0xA0 8 0xFF 0xFF 0x00 0x00 --  0xF2"));
     EXPECT_EQ(TraceText(kReceiveTracePrefix, bytes("5aa0"), {}), QStringLiteral("  Rec data:  0x5A 0xA0 -- "));
+    // Two payload bytes: the third body byte is the check byte, in hex.
+    EXPECT_EQ(SendTraceText(BuildOuterFrame(bytes("0102"))),
+        QStringLiteral("Snd data:  0x5A 0xA0 10 0xFF 0xFF 0x00 0x00 --  0x01 0x02 0xF3"));
+    EXPECT_EQ(SendTraceText(BuildOuterFrame(bytes("5a6b08ffffffff39"))),
+        QStringLiteral("Snd data:  0x5A 0xA0 16 0xFF 0xFF 0x00 0x00 --  0x5A 0x6B 8 0xFF 0xFF 0xFF 0xFF 0x39 0xEA"));
 }
 
 } // namespace

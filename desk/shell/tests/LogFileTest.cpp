@@ -57,7 +57,7 @@ TEST_F(LogFileTest, FirstWriteCreatesDirectoryAndFileLaterWritesAppend)
     EXPECT_TRUE(lines[0].endsWith(" --> first"));
     EXPECT_TRUE(lines[1].endsWith(" --> second"));
     EXPECT_TRUE(lines[2].isEmpty());
-    EXPECT_TRUE(lines[1].contains("14:03:12")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("14:03:12 --> ")) << "no time zone after the time: " << lines[1].toStdString();
 
     // next month: a new file, the old one untouched
     m_clock.set(QDateTime(QDate(2026, 1, 2), QTime(9, 0, 0)));
