@@ -167,9 +167,9 @@ Commands::SettingsOutcome Commands::networkSettings(
             return outcome;
         }
     }
-    const Notice question { NoticeIcon::Question, NoticeButtons::YesNo, titleInfo,
+    const BoxRequest question { BoxIcon::Question, BoxButtons::YesNo, titleInfo,
         QStringLiteral("即将变更目标设备【%1】的配置信息。请问是否继续？").arg(targetIp) };
-    if (m_host.show(question) != NoticeAnswer::Yes)
+    if (m_host.show(question) != BoxAnswer::Yes)
         return outcome;
 
     const QByteArray text = ConfigurationText(fields);
@@ -269,22 +269,22 @@ void Commands::setBaudRate(const QString& targetIp, const QString& comboText)
 
 bool Commands::armFactoryReset()
 {
-    const Notice first { NoticeIcon::Warning, NoticeButtons::YesNoCancel, QStringLiteral("是否继续？"),
+    const BoxRequest first { BoxIcon::Warning, BoxButtons::YesNoCancel, QStringLiteral("是否继续？"),
         QStringLiteral("即将激活【全局恢复出厂设置】功能！") };
-    if (m_host.show(first) != NoticeAnswer::Yes)
+    if (m_host.show(first) != BoxAnswer::Yes)
         return false;
-    const Notice second { NoticeIcon::Warning, NoticeButtons::YesNoCancel, QStringLiteral("请仔细阅读："),
+    const BoxRequest second { BoxIcon::Warning, BoxButtons::YesNoCancel, QStringLiteral("请仔细阅读："),
         QStringLiteral("注意事项：该功能把整个局域网内【所有】的IP转换器恢复到出厂设置状态，务必谨慎操作！\r\n\r\n"
                        "操作方法：\r\n    IP转换器上电10秒后且20秒前点击【全局恢复出厂设置】按钮即可\r\n\r\n"
                        "请问是否继续？") };
-    return m_host.show(second) == NoticeAnswer::Yes;
+    return m_host.show(second) == BoxAnswer::Yes;
 }
 
 bool Commands::factoryReset()
 {
-    const Notice question { NoticeIcon::Question, NoticeButtons::YesNoCancel, titleInfo,
+    const BoxRequest question { BoxIcon::Question, BoxButtons::YesNoCancel, titleInfo,
         QStringLiteral("即将发出恢复出厂设置命令，是否继续？") };
-    if (m_host.show(question) != NoticeAnswer::Yes)
+    if (m_host.show(question) != BoxAnswer::Yes)
         return false;
     bool sent = false;
     {

@@ -14,14 +14,14 @@ void Host::clear() const
         clearLog();
 }
 
-NoticeAnswer Host::show(const Notice& notice) const
+BoxAnswer Host::show(const BoxRequest& request) const
 {
-    return ask ? ask(notice) : NoticeAnswer::Ok;
+    return ask ? ask(request) : BoxAnswer::Ok;
 }
 
 void Host::inform(const QString& title, const QString& text) const
 {
-    show(Notice { NoticeIcon::Information, NoticeButtons::Ok, title, text });
+    show(BoxRequest { BoxIcon::Information, BoxButtons::Ok, title, text });
 }
 
 int Grant(const WaitGrant& grant, int requestedMs)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Prompt.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,31 +9,20 @@
 namespace brindle {
 
 // What the flows ask of the window. The core never opens a box itself: it
-// hands the request to the dialog, which shows it (or, in tests, answers it
-// from a script). Member names differ from the dialog's own prompt types on
-// purpose so both can be included together.
-enum class NoticeIcon { Information, Warning, Question };
-enum class NoticeButtons { Ok, YesNo, YesNoCancel };
-enum class NoticeAnswer { Ok, Yes, No, Cancel };
-
-struct Notice {
-    NoticeIcon icon = NoticeIcon::Information;
-    NoticeButtons buttons = NoticeButtons::Ok;
-    QString title;
-    QString text;
-};
-
+// hands the request to the dialog, which shows it through its Prompt (or, in
+// tests, answers it from a script). The request and answer types are the
+// prompt seam's own, so the dialog passes them on unchanged.
 struct Host {
     // One line for the log pane (AppendLog: the dialog numbers and stamps it).
     std::function<void(const QString& message)> appendLog;
     // Empties the log pane.
     std::function<void()> clearLog;
     // Shows a box and returns the button pressed (Ok for an OK box).
-    std::function<NoticeAnswer(const Notice& notice)> ask;
+    std::function<BoxAnswer(const BoxRequest& request)> ask;
 
     void log(const QString& message) const;
     void clear() const;
-    NoticeAnswer show(const Notice& notice) const; // Ok when no `ask` is set
+    BoxAnswer show(const BoxRequest& request) const; // Ok when no `ask` is set
     void inform(const QString& title, const QString& text) const;
 };
 

@@ -6,57 +6,12 @@ namespace brindle {
 
 namespace {
 
-BoxRequest toBox(const Notice& n)
-{
-    BoxRequest r;
-    switch (n.icon) {
-    case NoticeIcon::Information:
-        r.icon = BoxIcon::Information;
-        break;
-    case NoticeIcon::Warning:
-        r.icon = BoxIcon::Warning;
-        break;
-    case NoticeIcon::Question:
-        r.icon = BoxIcon::Question;
-        break;
-    }
-    switch (n.buttons) {
-    case NoticeButtons::Ok:
-        r.buttons = BoxButtons::Ok;
-        break;
-    case NoticeButtons::YesNo:
-        r.buttons = BoxButtons::YesNo;
-        break;
-    case NoticeButtons::YesNoCancel:
-        r.buttons = BoxButtons::YesNoCancel;
-        break;
-    }
-    r.title = n.title;
-    r.text = n.text;
-    return r;
-}
-
-NoticeAnswer toNotice(BoxAnswer a)
-{
-    switch (a) {
-    case BoxAnswer::Ok:
-        return NoticeAnswer::Ok;
-    case BoxAnswer::Yes:
-        return NoticeAnswer::Yes;
-    case BoxAnswer::No:
-        return NoticeAnswer::No;
-    case BoxAnswer::Cancel:
-        return NoticeAnswer::Cancel;
-    }
-    return NoticeAnswer::Cancel;
-}
-
 Host makeHost(DialogHost& host, Prompt& prompt)
 {
     Host h;
     h.appendLog = [&host](const QString& m) { host.appendLog(m); };
     h.clearLog = [&host] { host.clearLog(); };
-    h.ask = [&prompt](const Notice& n) { return toNotice(prompt.ask(toBox(n))); };
+    h.ask = [&prompt](const BoxRequest& request) { return prompt.ask(request); };
     return h;
 }
 

@@ -68,10 +68,10 @@ TEST_F(BrindleExchanges, TestAnswersAndItsFailures)
     m_commands->test(target);
     m_commands->test(QStringLiteral("127.0.0.1 ")); // fails the pattern: nothing sent
     m_commands->test(QStringLiteral("255.255.255.255")); // passes the pattern, never sent
-    EXPECT_EQ(m_host.noticeTexts(),
+    EXPECT_EQ(m_host.boxTexts(),
         QStringList({ QStringLiteral("测试成功！"), QStringLiteral("请输入正确的【目标IP地址】！如：192.168.3.100"),
             QStringLiteral("目标地址没响应！") }));
-    EXPECT_EQ(m_host.notices().first().title, QStringLiteral("成功"));
+    EXPECT_EQ(m_host.boxes().first().title, QStringLiteral("成功"));
     EXPECT_EQ(observed().requestTypes, QList<quint8>({ FrameType::Test }));
     EXPECT_EQ(m_host.waits(), QList<int>({ CommandReplyMs }));
 }
@@ -95,7 +95,7 @@ TEST_F(BrindleExchanges, ForeignAndSilentConvertersCountAsNoReply)
         EXPECT_FALSE(commands.challenge(target));
         EXPECT_FALSE(commands.ndbg(target, NdbgCommand::SetBaudRate, 9600, CommandReplyMs));
         commands.setBaudRate(target, QStringLiteral("9600"));
-        EXPECT_EQ(host.noticeTexts(), QStringList({ QStringLiteral("设置波特率失败！目标没响应。") }));
+        EXPECT_EQ(host.boxTexts(), QStringList({ QStringLiteral("设置波特率失败！目标没响应。") }));
     }
 }
 
@@ -160,12 +160,12 @@ TEST_F(BrindleExchanges, SettingsStopAtTheFirstBadFieldOrANo)
     f.mac = QStringLiteral("02:00:00:00:00:00");
     f.mask = QStringLiteral("255.255.0");
     EXPECT_FALSE(m_commands->networkSettings(target, f, true, true).sent);
-    m_host.answer(NoticeAnswer::No);
+    m_host.answer(BoxAnswer::No);
     EXPECT_FALSE(m_commands->networkSettings(target, goodFields(), true, true).sent);
-    EXPECT_EQ(m_host.noticeTexts().first(),
+    EXPECT_EQ(m_host.boxTexts().first(),
         QStringLiteral("请输入正确的【MAC地址】！如：00:12:34:56:78:90，且第一个16进制值必须是4的整数倍"));
-    EXPECT_EQ(m_host.notices().first().title, QStringLiteral("信息："));
-    EXPECT_EQ(m_host.notices().size(), 2);
+    EXPECT_EQ(m_host.boxes().first().title, QStringLiteral("信息："));
+    EXPECT_EQ(m_host.boxes().size(), 2);
     EXPECT_TRUE(observed().requestTypes.isEmpty());
 }
 
@@ -226,7 +226,7 @@ TEST_F(BrindleExchanges, BaudRate)
 {
     startConverter();
     m_commands->setBaudRate(target, QStringLiteral("115200"));
-    EXPECT_EQ(m_host.noticeTexts(), QStringList({ QStringLiteral("设置波特率成功！") }));
+    EXPECT_EQ(m_host.boxTexts(), QStringList({ QStringLiteral("设置波特率成功！") }));
     EXPECT_EQ(observed().ndbg.value(0).value, 115200u);
     EXPECT_EQ(m_host.waits(), QList<int>({ CommandReplyMs })); // not the 5 s of the load query
 }
@@ -237,7 +237,7 @@ TEST_F(BrindleExchanges, BaudRateReportedOtherwise)
     setup.fixedBaudRate = 9600;
     startConverter(setup);
     m_commands->setBaudRate(target, QStringLiteral("19200"));
-    EXPECT_EQ(m_host.noticeTexts(),
+    EXPECT_EQ(m_host.boxTexts(),
         QStringList({ QStringLiteral("波特率不正确！"), QStringLiteral("设置波特率失败！目标没响应。") }));
 }
 
@@ -249,16 +249,16 @@ TEST_F(BrindleExchanges, FactoryResetArmingAndBroadcast)
     aimed.broadcast = QHostAddress(QHostAddress::LocalHost);
     Commands commands(m_host.host(), aimed, m_host.grant());
 
-    m_host.answer(NoticeAnswer::Yes);
-    m_host.answer(NoticeAnswer::Cancel);
+    m_host.answer(BoxAnswer::Yes);
+    m_host.answer(BoxAnswer::Cancel);
     EXPECT_FALSE(commands.armFactoryReset());
     EXPECT_TRUE(commands.armFactoryReset()); // empty script answers Yes twice
-    m_host.answer(NoticeAnswer::No);
+    m_host.answer(BoxAnswer::No);
     EXPECT_FALSE(commands.factoryReset());
     EXPECT_TRUE(commands.factoryReset());
-    const QList<Notice> shown = m_host.notices();
+    const QList<BoxRequest> shown = m_host.boxes();
     ASSERT_EQ(shown.size(), 7);
-    EXPECT_EQ(shown[0].icon, NoticeIcon::Warning);
+    EXPECT_EQ(shown[0].icon, BoxIcon::Warning);
     EXPECT_EQ(shown[1].title, QStringLiteral("请仔细阅读："));
     EXPECT_EQ(shown.last().text, QStringLiteral("恢复出厂设置命令已发出！"));
     // Nothing is awaited; give the converter a moment to take the datagram.
@@ -275,7 +275,7 @@ TEST_F(BrindleExchanges, FactoryResetThatCannotBeSentSaysSo)
     aimed.broadcast = QHostAddress(QHostAddress::LocalHost);
     aimed.commandPort = 0;
     Commands commands(m_host.host(), aimed, m_host.grant());
-    m_host.answer(NoticeAnswer::Yes);
+    m_host.answer(BoxAnswer::Yes);
     EXPECT_FALSE(commands.factoryReset());
-    EXPECT_EQ(m_host.notices().last().text, QStringLiteral("恢复出厂设置命令发送失败！"));
+    EXPECT_EQ(m_host.boxes().last().text, QStringLiteral("恢复出厂设置命令发送失败！"));
 }

@@ -17,13 +17,13 @@ Host HostRecorder::host()
         ++m_clears;
         m_events.append(QStringLiteral("[clear]"));
     };
-    h.ask = [this](const Notice& n) {
+    h.ask = [this](const BoxRequest& n) {
         QMutexLocker lock(&m_lock);
-        m_notices.append(n);
+        m_boxes.append(n);
         m_events.append(QStringLiteral("[box] ") + n.text);
-        if (n.buttons == NoticeButtons::Ok)
-            return NoticeAnswer::Ok;
-        return m_answers.isEmpty() ? NoticeAnswer::Yes : m_answers.takeFirst();
+        if (n.buttons == BoxButtons::Ok)
+            return BoxAnswer::Ok;
+        return m_answers.isEmpty() ? BoxAnswer::Yes : m_answers.takeFirst();
     };
     return h;
 }
@@ -34,16 +34,16 @@ QStringList HostRecorder::logs() const
     return m_logs;
 }
 
-QList<Notice> HostRecorder::notices() const
+QList<BoxRequest> HostRecorder::boxes() const
 {
     QMutexLocker lock(&m_lock);
-    return m_notices;
+    return m_boxes;
 }
 
-QStringList HostRecorder::noticeTexts() const
+QStringList HostRecorder::boxTexts() const
 {
     QStringList texts;
-    for (const Notice& n : notices())
+    for (const BoxRequest& n : boxes())
         texts.append(n.text);
     return texts;
 }

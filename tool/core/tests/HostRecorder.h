@@ -13,10 +13,10 @@ namespace brindle::test {
 class HostRecorder final {
 public:
     Host host();
-    void answer(NoticeAnswer a) { m_answers.append(a); }
+    void answer(BoxAnswer a) { m_answers.append(a); }
     QStringList logs() const;
-    QList<Notice> notices() const;
-    QStringList noticeTexts() const;
+    QList<BoxRequest> boxes() const;
+    QStringList boxTexts() const;
     // Log lines and box texts in one stream, boxes as "[box] text".
     QStringList events() const;
     int clears() const;
@@ -26,9 +26,9 @@ public:
 
 private:
     mutable QMutex m_lock;
-    QList<NoticeAnswer> m_answers;
+    QList<BoxAnswer> m_answers;
     QStringList m_logs;
-    QList<Notice> m_notices;
+    QList<BoxRequest> m_boxes;
     QStringList m_events;
     int m_clears = 0;
     QList<int> m_waits;
