@@ -33,12 +33,19 @@ function(desk_add_fuzzer name)
 endfunction()
 
 # One test executable per area. GUI tests need DESK_GUI and get a QApplication;
-# the others get a QCoreApplication. All run headless.
+# the others get a QCoreApplication. All run headless. ISOLATED tests send to
+# 255.255.255.255: they run as one ctest test inside a network namespace of
+# their own, where loopback is up and the default route leads to it, so the
+# broadcast never leaves the machine.
+if(DESK_TESTS)
+  find_program(DESK_UNSHARE unshare)
+  find_program(DESK_IP ip PATHS /usr/sbin /sbin)
+endif()
 function(desk_add_test name)
   if(NOT DESK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;ISOLATED" "" "SOURCES;LIBS" ${ARGN})
   if(T_GUI AND NOT DESK_GUI)
     return()
   endif()
@@ -49,10 +56,21 @@ function(desk_add_test name)
     set(main testsupport_core_main)
   endif()
   target_link_libraries(${name} PRIVATE project_options ${T_LIBS} ${main} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  if(T_ISOLATED)
+    if(NOT DESK_UNSHARE OR NOT DESK_IP)
+      message(FATAL_ERROR "${name} needs unshare (util-linux) and ip (iproute2)")
+    endif()
+    add_test(NAME ${name}
+      COMMAND ${DESK_UNSHARE} -rn sh -c
+        "${DESK_IP} link set lo up && ${DESK_IP} route add default dev lo && exec \"$0\""
+        $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  endif()
 endfunction()
 
 function(desk_add_benchmark name)

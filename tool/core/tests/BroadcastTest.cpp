@@ -7,27 +7,15 @@
 #include "sim/SimEstate.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
+
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
 using namespace brindle;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.hasExpired(ms))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 class BrindleBroadcast : public testing::Test {
 protected:
