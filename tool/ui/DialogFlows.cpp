@@ -105,14 +105,7 @@ void DialogFlows::upgrade()
         m_host.setUpgradeIdle(true);
         return;
     }
-    m_host.clearLog();
-    TransferRequest request;
-    request.kind = TransferKind::Firmware;
-    request.targetIp = f.target;
-    request.localPath = f.firmwareFile;
-    request.endpoints = m_endpoints;
-    const QString target = f.target;
-    m_firmware->start(request, [this, target](const TransferEvent& e) { onTransferEvent(target, e); });
+    startTransfer(*m_firmware, TransferKind::Firmware, f.target, f.firmwareFile);
 }
 
 void DialogFlows::upload()
@@ -125,14 +118,18 @@ void DialogFlows::upload()
         return;
     }
     m_host.setUploadIdle(false);
+    startTransfer(*m_upload, TransferKind::Upload, f.target, f.tableFile);
+}
+
+void DialogFlows::startTransfer(TransferThread& thread, TransferKind kind, const QString& target, const QString& file)
+{
     m_host.clearLog();
     TransferRequest request;
-    request.kind = TransferKind::Upload;
-    request.targetIp = f.target;
-    request.localPath = f.tableFile;
+    request.kind = kind;
+    request.targetIp = target;
+    request.localPath = file;
     request.endpoints = m_endpoints;
-    const QString target = f.target;
-    m_upload->start(request, [this, target](const TransferEvent& e) { onTransferEvent(target, e); });
+    thread.start(request, [this, target](const TransferEvent& e) { onTransferEvent(target, e); });
 }
 
 void DialogFlows::onTransferEvent(const QString& targetIp, const TransferEvent& event)

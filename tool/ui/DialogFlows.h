@@ -66,6 +66,8 @@ public:
 private:
     void onTransferEvent(const QString& targetIp, const TransferEvent& event);
     bool checkTransferTarget(const QString& targetIp);
+    // Empties the log pane and starts one transfer of `file` to `target`.
+    void startTransfer(TransferThread& thread, TransferKind kind, const QString& target, const QString& file);
 
     DialogHost& m_host;
     Prompt& m_prompt;
