@@ -8,29 +8,41 @@
 
 #include <QApplication>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 int main(int argc, char** argv)
 {
+#ifdef Q_OS_UNIX
+    // Everything the station creates (database and its journal, settings,
+    // options, logs, folders) is for its own account only.
+    umask(077);
+#endif
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("buildingdesk"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DESK_VERSION));
     desk::LoadStandardTranslations(&app);
-
-    desk::SingleInstance instance;
-    if (!instance.tryAcquire()) {
-        instance.notifyRunning();
-        return 0;
-    }
 
     desk::MessageBoxPrompt boxes(desk::TFormMain1::kCaption);
     desk::installPrompt(&boxes);
 
     const auto location = desk::DataLocation::choose(QCoreApplication::applicationDirPath());
     location.createDirectories();
+    // One station per data folder: the lock lives beside the database.
+    desk::SingleInstance instance(desk::SingleInstance::defaultKey(), location.directory());
+    int exitCode = 0;
+    if (!instance.startOrExplain(&exitCode))
+        return exitCode;
+
+    const desk::StationOptions options = desk::LoadStationOptions(location.optionsFile());
+    if (const QString notice = desk::StationOptionsNotice(location.optionsFile(), options); !notice.isEmpty())
+        desk::prompt().warning(notice, desk::PromptButtons::Ok);
     desk::LogonSignIn logon;
     desk::StationSetup setup;
     setup.dataDirectory = location.directory();
     setup.signIn = &logon;
-    setup.defaultPassword = desk::LoadStationOptions(location.optionsFile()).defaultPassword;
+    setup.defaultPassword = options.defaultPassword;
 
     desk::StationRuntime runtime(setup);
     if (!runtime.create()) {

@@ -3,6 +3,7 @@
 #include "Schema.h"
 #include "SqlDialect.h"
 #include "shell/LogFile.h"
+#include "shell/OwnerFiles.h"
 #include "shell/Prompt.h"
 
 #include <QAtomicInt>
@@ -37,6 +38,11 @@ QAtomicInt g_connectionCounter;
 
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+QString notOursText(const QString& path)
+{
+    return u"文件 "_s + QDir::toNativeSeparators(path) + u" 不是本系统的数据库文件，未作任何改动"_s;
+}
+
 // SQLite files start with this 16-byte header.
 bool hasDatabaseHeader(const QString& path, QString* error)
 {
@@ -47,7 +53,7 @@ bool hasDatabaseHeader(const QString& path, QString* error)
     }
     static const QByteArray header("SQLite format 3\0", 16);
     if (f.read(16) != header) {
-        *error = u"文件 "_s + QDir::toNativeSeparators(path) + u" 不是本系统的数据库文件，未作任何改动"_s;
+        *error = notOursText(path);
         return false;
     }
     return true;
@@ -168,14 +174,57 @@ bool runOnce(sqlite3* handle, const QString& sql, const SqlParams& params, QStri
     return true;
 }
 
+// An existing file is taken only when it is the station's database and can
+// be written; otherwise it is refused before anything (the journal mode
+// included) changes it. A file that cannot be written would open read-only
+// and fail every swipe; a database of another program would get the
+// upgrade's tables and columns.
+bool checkStationDatabase(sqlite3* handle, const QString& path, QString* error)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    if (sqlite3_db_readonly(handle, "main") == 1) {
+        *error = u"数据库文件 "_s + file
+            + u" 只能读取，不能写入：刷卡记录和其他改动都无法保存。请让运行本系统的用户能写该文件及其所在文件夹，然后重新启动。"_s;
+        return false;
+    }
+    QStringList present;
+    const QByteArray sql("select name from sqlite_master where type='table'");
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+        *error = handleError(handle);
+        sqlite3_finalize(raw);
+        return false;
+    }
+    const Statement st(raw);
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        present.append(columnValue(raw, 0).toString());
+    if (rc != SQLITE_DONE) {
+        *error = handleError(handle);
+        return false;
+    }
+    QStringList missing;
+    for (const QString& table : BaseTableNames()) {
+        if (!present.contains(table, Qt::CaseInsensitive))
+            missing.append(table);
+    }
+    if (missing.size() == BaseTableNames().size()) {
+        *error = notOursText(path);
+        return false;
+    }
+    if (!missing.isEmpty()) {
+        *error = u"数据库文件 "_s + file + u" 缺少数据表 "_s + missing.join(u"、"_s)
+            + u"，未作任何改动。请换上备份的数据库文件，或把它移走让本系统新建一个。"_s;
+        return false;
+    }
+    return true;
+}
+
 // Durability: write-ahead journal, and every commit synced to disk before it
 // returns, so a committed row survives a power cut.
 bool configure(sqlite3* handle, QString* error)
 {
     QVariant v;
-    // A first read makes the engine check the file before anything writes.
-    if (!runOnce(handle, u"select count(*) from sqlite_master"_s, {}, error))
-        return false;
     if (!runOnce(handle, u"PRAGMA journal_mode=WAL"_s, {}, error, &v))
         return false;
     if (v.toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0) {
@@ -188,12 +237,20 @@ bool configure(sqlite3* handle, QString* error)
 
 // The connection is used from one thread only, so the engine's own locking
 // of the handle is left out.
+// A new file is made for the owner only: it holds the operators' password
+// hashes. The engine gives its journal files the database file's permissions.
 sqlite3* openHandle(const QString& path, bool create, QString* error)
 {
     sqlite3* handle = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
-    if (rc == SQLITE_OK && configure(handle, error))
+    bool ok = rc == SQLITE_OK;
+    // A first read makes the engine check the file before anything writes.
+    ok = ok && runOnce(handle, u"select count(*) from sqlite_master"_s, {}, error);
+    if (ok && create)
+        RestrictToOwner(path);
+    ok = ok && (create || checkStationDatabase(handle, path, error));
+    if (ok && configure(handle, error))
         return handle;
     if (rc != SQLITE_OK)
         *error = handle ? handleError(handle) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -212,8 +269,10 @@ QString storedPassword(const TDataModule1::PasswordHasher& hash, const QString& 
 }
 
 // A new database in `file`: the base tables and the two built-in operators,
-// all in one transaction.
-bool buildDatabase(const QString& file, const QString& password, QString* error)
+// all in one transaction. Each operator's credential is hashed on its own,
+// so each gets its own salt.
+bool buildDatabase(
+    const QString& file, const TDataModule1::PasswordHasher& hash, const QString& password, QString* error)
 {
     sqlite3* handle = openHandle(file, true, error);
     if (!handle)
@@ -232,7 +291,7 @@ bool buildDatabase(const QString& file, const QString& password, QString* error)
             break;
         ok = runOnce(handle, InsertOperatorStatement(),
             { { u"OptCode"_s, op.code }, { u"OptName"_s, op.name }, { u"OptGroup"_s, QString(u""_s) },
-                { u"OptLevel"_s, op.level }, { u"Pw"_s, password } },
+                { u"OptLevel"_s, op.level }, { u"Pw"_s, storedPassword(hash, password) } },
             error);
     }
     ok = ok && execHandle(handle, u"COMMIT"_s, error);
@@ -322,7 +381,7 @@ OpenResult TDataModule1::open(const QString& path, const PasswordHasher& hashPas
         removeBuildFiles(building);
         const QString password = defaultPassword.isEmpty() ? kDefaultPassword : defaultPassword;
         QString error;
-        if (!buildDatabase(building, storedPassword(hashPassword, password), &error)) {
+        if (!buildDatabase(building, hashPassword, password, &error)) {
             removeBuildFiles(building);
             result.error = u"无法创建数据库文件 "_s + QDir::toNativeSeparators(path) + u"："_s + error;
             return result;
@@ -342,7 +401,10 @@ OpenResult TDataModule1::open(const QString& path, const PasswordHasher& hashPas
     QString error;
     m_cache->handle = openHandle(path, false, &error);
     if (!m_cache->handle) {
-        result.error = u"无法打开数据库文件 "_s + QDir::toNativeSeparators(path) + u"："_s + error;
+        // The station's own refusals name the file already.
+        result.error = error.contains(QDir::toNativeSeparators(path))
+            ? error
+            : u"无法打开数据库文件 "_s + QDir::toNativeSeparators(path) + u"："_s + error;
         return result;
     }
     m_cache->path = path;

@@ -59,16 +59,23 @@ public:
     using PasswordHasher = std::function<QString(const QString&)>;
 
     // Opens `con1` on the file (WAL journal, full synchronous commits). When
-    // the file does not exist it is created with the base tables and the two
-    // built-in operators "8888" and "0001", both holding `defaultPassword`
-    // (empty: "6957") as `hashPassword` stores it, or as plain text when no
-    // hasher is given or it fails (sign-in rewrites a plain value hashed).
-    // A file that is not a database of this engine is refused and left as it
-    // is. The caller runs UpgradeSchema afterwards.
+    // the file does not exist it is created, for the owner only, with the
+    // base tables and the two built-in operators "8888" and "0001", both
+    // holding `defaultPassword` (empty: "6957") as `hashPassword` stores it,
+    // each hashed on its own, or as plain text when no hasher is given or it
+    // fails (sign-in rewrites a plain value hashed). An existing file is
+    // refused, and left exactly as it is, when it is not a database of this
+    // engine, has none of the station's tables (the same message), lacks
+    // some of them (named), or cannot be written. The caller runs
+    // UpgradeSchema afterwards.
     OpenResult open(const QString& path, const PasswordHasher& hashPassword = {},
         const QString& defaultPassword = QStringLiteral("6957"));
     void close();
     bool isOpen() const; // the module's own connection
+
+    // The operation log the module reports to (may be null); the operator
+    // checks write their failures there too.
+    const TssnRWLogFile* operationLog() const { return m_log; }
 
     // Executes one statement that returns no rows (the program's own fixed
     // statements). On a database error: two operation-log lines, the error box

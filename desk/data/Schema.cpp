@@ -103,6 +103,12 @@ QStringList BaseSchemaStatements()
     };
 }
 
+QStringList BaseTableNames()
+{
+    return { u"ZhuHuXinXi"_s, u"ZhuHuCard"_s, u"CardidNDoor"_s, u"DoorIP"_s, u"DefaultIP"_s, u"Operator"_s,
+        u"CallDayHistory"_s, u"HistReadCard"_s, u"XiaoQuXinXi"_s, u"CardList"_s };
+}
+
 QString InsertOperatorStatement()
 {
     return u"insert into Operator (OptCode,OptName,OptGroup,OptLevel,Pw) values (:OptCode,:OptName,:OptGroup,:OptLevel,:Pw)"_s;

@@ -13,6 +13,10 @@ namespace desk {
 // use. Written for SQLite directly.
 QStringList BaseSchemaStatements();
 
+// The tables BaseSchemaStatements() creates: every station database has
+// them all.
+QStringList BaseTableNames();
+
 // The statement that stores one operator; placeholders :OptCode, :OptName,
 // :OptGroup, :OptLevel, :Pw.
 QString InsertOperatorStatement();

@@ -1,7 +1,9 @@
 #include "Operators.h"
 
 #include "Password.h"
+#include "SignInThrottle.h"
 #include "data/DataModule.h"
+#include "shell/LogFile.h"
 
 #include <algorithm>
 
@@ -18,9 +20,44 @@ void spendVerifyTime(const QString& password)
         VerifyPassword(dummy, password);
 }
 
+// The typed code as the log shows it: one line, at most 64 characters.
+QString loggedCode(const QString& code)
+{
+    QString out = code.left(64);
+    for (QChar& c : out) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u'?';
+    }
+    return out;
+}
+
+bool checkOnce(TDataModule1& db, const QString& optCode, const QString& password);
+
 } // namespace
 
+QString SignInFailureLogLine(const QString& optCode, int failuresInARow)
+{
+    return QStringLiteral("操作员登陆失败, 操作员号: ") + loggedCode(optCode) + QStringLiteral(" , 连续失败次数: ")
+        + QString::number(failuresInARow);
+}
+
 bool CheckOperator(TDataModule1& db, const QString& optCode, const QString& password)
+{
+    SignInThrottle& throttle = signInThrottle();
+    throttle.waitBeforeTry();
+    if (checkOnce(db, optCode, password)) {
+        throttle.recordSuccess();
+        return true;
+    }
+    throttle.recordFailure();
+    if (const TssnRWLogFile* log = db.operationLog())
+        log->Write(SignInFailureLogLine(optCode, throttle.failuresInARow()));
+    return false;
+}
+
+namespace {
+
+bool checkOnce(TDataModule1& db, const QString& optCode, const QString& password)
 {
     const SqlRows rows = db.Query(QStringLiteral("select Idx, Pw from Operator where OptCode = :OptCode order by Idx"),
         { { QStringLiteral("OptCode"), optCode } });
@@ -45,6 +82,8 @@ bool CheckOperator(TDataModule1& db, const QString& optCode, const QString& pass
     }
     return true;
 }
+
+} // namespace
 
 SignedInOperator LoadSignedInOperator(TDataModule1& db, const QString& optCode)
 {

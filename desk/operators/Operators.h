@@ -24,8 +24,15 @@ struct SignedInOperator {
 // one LoadSignedInOperator loads) is checked. A matching plain credential from an older database is
 // replaced by its hashed form, so the next check matches the hash. Unknown
 // codes and wrong passwords are not told apart. The code and the new
-// credential travel only as bound values.
+// credential travel only as bound values. Every check waits first as the
+// station's SignInThrottle asks (after five failures in a row); a failure
+// writes SignInFailureLogLine to the database's operation log (the code,
+// never the password).
 bool CheckOperator(TDataModule1& db, const QString& optCode, const QString& password);
+
+// "操作员登陆失败, 操作员号: <code> , 连续失败次数: <n>"; the code is cut to
+// one line of at most 64 characters.
+QString SignInFailureLogLine(const QString& optCode, int failuresInARow);
 
 SignedInOperator LoadSignedInOperator(TDataModule1& db, const QString& optCode);
 

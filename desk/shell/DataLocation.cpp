@@ -1,5 +1,6 @@
 #include "DataLocation.h"
 
+#include "OwnerFiles.h"
 #include "SettingsFile.h"
 #include "StationOptions.h"
 
@@ -76,9 +77,9 @@ QString DataLocation::adDirectory() const
 bool DataLocation::createDirectories(QString* error) const
 {
     for (const QString& dir : { m_directory, logDirectory(), debugDirectory(), saveDirectory() }) {
-        if (!QDir().mkpath(dir)) {
+        if (!MakeOwnerDirectory(dir)) {
             if (error)
-                *error = QStringLiteral("%1 could not be created").arg(dir);
+                *error = QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(dir));
             return false;
         }
     }

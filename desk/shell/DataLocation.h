@@ -38,7 +38,8 @@ public:
     QString saveDirectory() const;
     QString adDirectory() const;
 
-    // Creates the directory itself and "Log", "Debug" and "save" when missing.
+    // Creates the directory itself and "Log", "Debug" and "save" when missing,
+    // for the owner only.
     bool createDirectories(QString* error = nullptr) const;
 
 private:

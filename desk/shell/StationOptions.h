@@ -10,14 +10,23 @@ inline constexpr char StationOptionsFileName[] = "Desk.ini";
 //   [Operators]
 //   DefaultPassword=6957   ; password given to new operators
 // Keys that are missing are written with their defaults, so the file shows
-// every option it has.
+// every option it has. Writing rewrites the whole file and drops what the
+// reader could not parse, so before an existing file is rewritten its bytes
+// are kept aside as "Desk.ini.<yyyyMMdd-hhmmss>.refused"; a file that cannot
+// be kept aside is not rewritten.
 struct StationOptions {
     QString defaultPassword = QStringLiteral("6957");
 
     bool ok = true; // false when the file could not be read or completed
+    bool unreadable = false; // the file could not be parsed
     QString error;
+    QString keptCopy; // where the old file's bytes were put before it was rewritten
 };
 
 StationOptions LoadStationOptions(const QString& path);
+
+// What the operator is told about the options file at start-up: empty when
+// it was read as it is, otherwise the file, what happened and what to do.
+QString StationOptionsNotice(const QString& path, const StationOptions& options);
 
 } // namespace desk

@@ -10,7 +10,11 @@
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
 
+#include "FilePermissions.h"
+
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -93,6 +97,11 @@ TEST_F(DataStore, NewFileGetsBaseTablesAndBuiltInOperators)
     }
     EXPECT_FALSE(QFile::exists(path() + u".new"_s));
 
+    // The file holds the operators' hashes: it and its journal are the owner's only.
+    EXPECT_EQ(desk::test::ModeOf(path()), 0600u);
+    EXPECT_EQ(desk::test::ModeOf(path() + u"-wal"_s), 0600u);
+    EXPECT_EQ(desk::test::ModeOf(path() + u"-shm"_s), 0600u);
+
     // Durable settings on the open connection.
     QSqlQuery q(m_dm.connection());
     ASSERT_TRUE(q.exec(u"PRAGMA journal_mode"_s) && q.next());
@@ -174,11 +183,76 @@ QByteArray garbageAfterHeader()
     return b;
 }
 
+// The bytes of a database of this engine made by `statements`.
+QByteArray engineFile(const char* statements)
+{
+    QTemporaryDir dir;
+    const QByteArray file = QFile::encodeName(dir.filePath(u"other.db"_s));
+    sqlite3* handle = nullptr;
+    sqlite3_open(file.constData(), &handle);
+    sqlite3_exec(handle, statements, nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+    QFile f(QString::fromLocal8Bit(file));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 INSTANTIATE_TEST_SUITE_P(DataStore, NotADatabase,
     ::testing::Values(ForeignFile { "Text", QByteArray("\0\1\0\0 some other program's file", 26) },
         ForeignFile { "Empty", QByteArray() }, ForeignFile { "ShortHeader", QByteArray("SQLite") },
-        ForeignFile { "CorruptAfterHeader", garbageAfterHeader() }),
+        ForeignFile { "CorruptAfterHeader", garbageAfterHeader() },
+        ForeignFile { "AnotherProgramsDatabase", engineFile("create table Notes (id integer, text text)") },
+        ForeignFile { "EmptyDatabase", engineFile("create table t (x); drop table t") }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A database of another program gets the same answer as a file of another
+// kind; one that lacks some of the station's tables names them. Neither is
+// changed.
+TEST_F(DataStore, ForeignOrIncompleteDatabaseIsRefusedUnchanged)
+{
+    QFile::remove(path());
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(engineFile("create table Notes (id integer)"));
+    }
+    desk::OpenResult r = m_dm.open(path());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, u"文件 "_s + QDir::toNativeSeparators(path()) + u" 不是本系统的数据库文件，未作任何改动"_s);
+
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(m_dm.open(path()).ok);
+    ASSERT_TRUE(m_dm.ExecSql(u"drop table Operator"_s));
+    ASSERT_TRUE(m_dm.ExecSql(u"drop table DoorIP"_s));
+    m_dm.close();
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    r = m_dm.open(path());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(u"Operator"_s) && r.error.contains(u"DoorIP"_s)) << r.error.toStdString();
+    EXPECT_FALSE(r.error.contains(u"ZhuHuCard"_s));
+    EXPECT_FALSE(m_dm.isOpen());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(DataStore, DatabaseThatCannotBeWrittenIsRefusedAtOpen)
+{
+    ASSERT_TRUE(m_dm.open(path()).ok);
+    m_dm.close();
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner));
+    desk::OpenResult r;
+    {
+        const desk::test::NoPermissionOverride asUser;
+        r = m_dm.open(path());
+    }
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(m_dm.isOpen());
+    EXPECT_TRUE(r.error.contains(QDir::toNativeSeparators(path()))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(u"不能写入"_s)) << r.error.toStdString();
+}
 
 TEST_F(DataStore, RejectedStatementIsReportedAndReturnsFalse)
 {

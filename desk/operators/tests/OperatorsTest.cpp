@@ -1,6 +1,12 @@
 #include "operators/Operators.h"
 #include "data/DataModule.h"
 #include "operators/Password.h"
+#include "operators/SignInThrottle.h"
+#include "shell/Gbk.h"
+#include "shell/LogFile.h"
+#include "shell/Pacer.h"
+
+#include <QFile>
 
 #include <QTemporaryDir>
 
@@ -17,6 +23,7 @@ protected:
     void SetUp() override
     {
         setPasswordHashCost(PasswordHashCost::Minimum);
+        signInThrottle().recordSuccess();
         ASSERT_TRUE(m_dir.isValid());
         const OpenResult opened = m_db.open(m_dir.filePath(QStringLiteral("MyData.GRes")));
         ASSERT_TRUE(opened.ok) << opened.error.toStdString();
@@ -176,6 +183,72 @@ INSTANTIATE_TEST_SUITE_P(Levels, RightsTable,
     ::testing::Values(RightsCase { 0, false, false, 0 }, RightsCase { 1, false, false, 1 },
         RightsCase { 2, false, false, 2 }, RightsCase { 3, false, true, 3 }, RightsCase { 4, true, true, 3 }),
     [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+
+// Each operator's stored password has a salt of its own: two built-in
+// operators with the same default password store different hashes.
+TEST_F(OperatorsTest, BuiltInOperatorsGetTheirOwnSalt)
+{
+    TDataModule1 db;
+    ASSERT_TRUE(db.open(m_dir.filePath(QStringLiteral("New.GRes")), &HashPassword).ok);
+    const SqlRows rows = db.Query(QStringLiteral("select Pw from Operator order by OptCode"));
+    ASSERT_EQ(rows.size(), 2);
+    const QString first = rows.value(0, QStringLiteral("Pw")).toString();
+    const QString second = rows.value(1, QStringLiteral("Pw")).toString();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(VerifyPassword(first, QStringLiteral("6957")));
+    EXPECT_TRUE(VerifyPassword(second, QStringLiteral("6957")));
+}
+
+struct DelayRow {
+    const char* name;
+    int failures;
+    int delayMs;
+};
+
+class ThrottleDelays : public ::testing::TestWithParam<DelayRow> { };
+
+TEST_P(ThrottleDelays, GrowAfterFiveFailuresUpToThirtySeconds)
+{
+    SignInThrottle throttle;
+    for (int i = 0; i < GetParam().failures; ++i)
+        throttle.recordFailure();
+    EXPECT_EQ(throttle.delayBeforeNextTryMs(), GetParam().delayMs);
+    throttle.recordSuccess();
+    EXPECT_EQ(throttle.delayBeforeNextTryMs(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Throttle, ThrottleDelays,
+    ::testing::Values(DelayRow { "none", 0, 0 }, DelayRow { "four", 4, 0 }, DelayRow { "five", 5, 1000 },
+        DelayRow { "six", 6, 2000 }, DelayRow { "nine", 9, 16000 }, DelayRow { "ten", 10, 30000 },
+        DelayRow { "thousand", 1000, 30000 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Failed checks are logged with the code (never the password) and, after
+// five in a row, each further try waits longer; the right password still
+// signs in, and a success makes the next tries free again.
+TEST_F(OperatorsTest, FailuresAreLoggedAndLaterTriesWait)
+{
+    const TssnRWLogFile log(m_dir.filePath(QStringLiteral("Log")));
+    TDataModule1 db(&log);
+    ASSERT_TRUE(db.open(m_dir.filePath(QStringLiteral("Logged.GRes"))).ok);
+    TestPacer pacer;
+    installPacer(&pacer);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(CheckOperator(db, QStringLiteral("0001"), QStringLiteral("guess-%1").arg(i)));
+    EXPECT_TRUE(CheckOperator(db, QStringLiteral("0001"), QStringLiteral("6957")));
+    EXPECT_TRUE(CheckOperator(db, QStringLiteral("0001"), QStringLiteral("6957")));
+    installPacer(nullptr);
+    const QList<int> waits = pacer.requested();
+    EXPECT_EQ(waits, (QList<int> { 1000, 2000, 4000, 8000 }));
+
+    QFile file(log.currentFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = fromGbk(file.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("操作员登陆失败, 操作员号: 0001")), 8);
+    EXPECT_TRUE(text.contains(QStringLiteral("连续失败次数: 8")));
+    EXPECT_FALSE(text.contains(QStringLiteral("guess")));
+    EXPECT_EQ(SignInFailureLogLine(QStringLiteral("a\nb\rc"), 1).count(QLatin1Char('\n')), 0);
+}
 
 TEST(SignInTexts, LogLineAndStatusPanels)
 {

@@ -4,9 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "FilePermissions.h"
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace desk;
 
@@ -105,6 +111,81 @@ TEST_F(LogFileTest, WriteFailsWhenTheFileCannotBeOpened)
     const TssnRWLogFile log(logDir());
     ASSERT_TRUE(QDir().mkpath(log.currentFile())); // a directory in the file's place
     EXPECT_FALSE(log.Write(QStringLiteral("lost")));
+}
+
+// The file stays open between lines; a rotation that moves or deletes it
+// makes the next line start a new file at the same path.
+TEST_F(LogFileTest, RotatedOrDeletedFileIsStartedAgain)
+{
+    const TssnRWLogFile log(logDir());
+    ASSERT_TRUE(log.Write(QStringLiteral("one")));
+    ASSERT_TRUE(QFile::rename(fileOf(2512), fileOf(2512) + QStringLiteral(".1")));
+    ASSERT_TRUE(log.Write(QStringLiteral("two")));
+    EXPECT_TRUE(readAll(fileOf(2512) + QStringLiteral(".1")).endsWith(" --> one\n"));
+    EXPECT_TRUE(readAll(fileOf(2512)).endsWith(" --> two\n"));
+    EXPECT_EQ(readAll(fileOf(2512)).count('\n'), 1);
+
+    ASSERT_TRUE(QFile::remove(fileOf(2512)));
+    ASSERT_TRUE(log.Write(QStringLiteral("three")));
+    EXPECT_TRUE(readAll(fileOf(2512)).endsWith(" --> three\n"));
+}
+
+TEST_F(LogFileTest, NewFolderAndFileAreTheOwnersOnly)
+{
+    const TssnRWLogFile log(logDir());
+    ASSERT_TRUE(log.Write(QStringLiteral("private")));
+    EXPECT_EQ(test::ModeOf(logDir()), 0700u);
+    EXPECT_EQ(test::ModeOf(fileOf(2512)), 0600u);
+}
+
+// A folder that is full or cannot be written: the line is lost, the writer
+// says so once per run of failures, and writes again once the cause is gone.
+TEST_F(LogFileTest, FullFolderIsSaidOnceAndWritingResumes)
+{
+    TssnRWLogFile log(logDir());
+    QStringList said;
+    log.setFailureObserver([&](const QString& text) { said << text; });
+    ASSERT_TRUE(log.Write(QStringLiteral("before")));
+
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = static_cast<rlim_t>(QFileInfo(fileOf(2512)).size());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool first = log.Write(QStringLiteral("lost one"));
+    const bool second = log.Write(QStringLiteral("lost two"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(log.failing());
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(fileOf(2512)))) << said[0].toStdString();
+    EXPECT_EQ(log.lastFailure(), said[0]);
+
+    EXPECT_TRUE(log.Write(QStringLiteral("after")));
+    EXPECT_FALSE(log.failing());
+    EXPECT_TRUE(readAll(fileOf(2512)).endsWith(" --> after\n"));
+    EXPECT_FALSE(readAll(fileOf(2512)).contains("lost"));
+}
+
+TEST_F(LogFileTest, ReadOnlyFolderIsSaidOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(logDir()));
+    ASSERT_TRUE(QFile::setPermissions(logDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    TssnRWLogFile log(logDir());
+    int said = 0;
+    log.setFailureObserver([&](const QString&) { ++said; });
+    {
+        const test::NoPermissionOverride asUser;
+        EXPECT_FALSE(log.Write(QStringLiteral("lost one")));
+        EXPECT_FALSE(log.Write(QStringLiteral("lost two")));
+    }
+    EXPECT_EQ(said, 1);
+    EXPECT_FALSE(QFile::exists(fileOf(2512)));
+    QFile::setPermissions(logDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace

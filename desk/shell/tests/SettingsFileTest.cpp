@@ -4,12 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace desk;
 
@@ -74,8 +76,8 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameBytesReservedIncluded)
 }
 
 // What lies on disk, and what LoadSettings must make of it. A refused file
-// leaves the record exactly as it was; a good header with a short body
-// overwrites only the bytes that are there.
+// leaves the record exactly as it was; a record cut short is refused, since
+// the fields it lacks would keep whatever the record held.
 struct LoadRow {
     const char* name;
     std::function<QByteArray()> file;
@@ -114,10 +116,12 @@ QByteArray withVersion(char v)
 INSTANTIATE_TEST_SUITE_P(Files, SettingsLoad,
     ::testing::Values(LoadRow { "Whole", [] { return goodFile(patterned()); }, true, SystemInfo::Size },
         LoadRow { "Empty", [] { return QByteArray(); }, false, 0 },
-        LoadRow { "HeaderOnly", [] { return SettingsFileHeader(); }, true, 0 },
+        LoadRow { "HeaderOnly", [] { return SettingsFileHeader(); }, false, 0 },
         LoadRow { "HeaderCutShort", [] { return SettingsFileHeader().first(300); }, false, 0 },
         LoadRow { "SignatureOnly", [] { return SettingsFileHeader().first(19); }, false, 0 },
-        LoadRow { "RecordCutShort", [] { return goodFile(patterned()).first(513 + 1000); }, true, 1000 },
+        LoadRow { "RecordCutShort", [] { return goodFile(patterned()).first(513 + 1000); }, false, 0 },
+        LoadRow { "Record87Bytes", [] { return goodFile(patterned()).first(513 + 87); }, false, 0 },
+        LoadRow { "RecordOneByteShort", [] { return goodFile(patterned()).chopped(1); }, false, 0 },
         LoadRow {
             "LongerThanARecord", [] { return goodFile(patterned()) + QByteArray(5000, 'x'); }, true, SystemInfo::Size },
         LoadRow { "NewerVersion", [] { return withVersion(2); }, false, 0 },
@@ -226,6 +230,7 @@ TEST_F(SettingsStartup, ExistingFileIsReadAndTheCheckByteSwitchedOn)
     SystemInfo stored = patterned();
     stored.setUseCheckByte(false);
     stored.setRemotePort(2001);
+    stored.setHistoryDays(30); // the pattern's value is out of range
     ASSERT_TRUE(SaveSettings(path(), stored));
     SystemInfo record;
     const SettingsStartResult r = LoadSettingsAtStartup(path(), record);
@@ -237,14 +242,103 @@ TEST_F(SettingsStartup, ExistingFileIsReadAndTheCheckByteSwitchedOn)
     EXPECT_EQ(record, stored);
 }
 
-TEST_F(SettingsStartup, HeaderOnlyFileKeepsThePortDefaults)
+// Damaged files at start-up: each is refused, kept aside when it is a file,
+// reported with the file's name on the second line, and the station runs on
+// the defaults (a retention of 90 days, never the 0 of an unread record).
+struct DamagedRow {
+    const char* name;
+    std::function<QByteArray()> file; // null: a folder stands where the file goes
+};
+
+class SettingsDamaged : public SettingsStartup, public ::testing::WithParamInterface<DamagedRow> { };
+
+TEST_P(SettingsDamaged, RunsOnTheDefaultsAndKeepsTheFileAside)
 {
-    ASSERT_TRUE(writeAll(path(), SettingsFileHeader()));
+    const DamagedRow& row = GetParam();
+    const QByteArray bytes = row.file ? row.file() : QByteArray();
+    if (row.file)
+        ASSERT_TRUE(writeAll(path(), bytes));
+    else
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("SystemInfo.dat")));
+
     SystemInfo record;
-    EXPECT_EQ(LoadSettingsAtStartup(path(), record).outcome, SettingsStart::Loaded);
-    EXPECT_EQ(record.RemotePort(), 10001);
-    EXPECT_EQ(record.LocalPort(), 10000);
-    EXPECT_EQ(record.HistoryDays(), 0);
+    const SettingsStartResult r = LoadSettingsAtStartup(path(), record);
+    EXPECT_EQ(r.outcome, SettingsStart::Refused);
+    EXPECT_FALSE(r.readFromFile());
+    EXPECT_EQ(record, DefaultSettings());
+    EXPECT_EQ(record.HistoryDays(), 90);
+    ASSERT_EQ(m_prompt.shown().size(), 1);
+    const QStringList lines = m_prompt.shown().at(0).text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("打开项目文件失败"));
+    EXPECT_TRUE(lines[1].contains(QDir::toNativeSeparators(path()))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("默认设置"))) << lines[1].toStdString();
+    if (row.file) {
+        EXPECT_EQ(readAll(r.keptCopy), bytes);
+        EXPECT_TRUE(lines[1].contains(QDir::toNativeSeparators(r.keptCopy)));
+    } else {
+        EXPECT_TRUE(r.keptCopy.isEmpty());
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("不会覆盖")));
+    }
+}
+
+QByteArray randomBytes()
+{
+    QByteArray b(SettingsFileLayout::FileSize, '\0');
+    quint32 x = 2463534242u;
+    for (char& c : b) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsDamaged,
+    ::testing::Values(DamagedRow { "Empty", [] { return QByteArray(); } },
+        DamagedRow { "CutInsideTheHeader", [] { return SettingsFileHeader().first(200); } },
+        DamagedRow { "HeaderOnly", [] { return SettingsFileHeader(); } },
+        DamagedRow { "Record87Bytes", [] { return goodFile(patterned()).first(513 + 87); } },
+        DamagedRow { "RecordOneByteShort", [] { return goodFile(patterned()).chopped(1); } },
+        DamagedRow { "Random", [] { return randomBytes(); } },
+        DamagedRow { "NewerVersion", [] { return withVersion(2); } }, DamagedRow { "Folder", nullptr }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RetentionRow {
+    const char* name;
+    qint32 stored;
+    qint32 used;
+};
+
+class SettingsRetention : public SettingsStartup, public ::testing::WithParamInterface<RetentionRow> { };
+
+TEST_P(SettingsRetention, OutOfRangeTakesTheDefault)
+{
+    SystemInfo stored = DefaultSettings();
+    stored.setHistoryDays(GetParam().stored);
+    ASSERT_TRUE(SaveSettings(path(), stored));
+    SystemInfo record;
+    const SettingsStartResult r = LoadSettingsAtStartup(path(), record);
+    EXPECT_TRUE(r.readFromFile());
+    EXPECT_EQ(record.HistoryDays(), GetParam().used);
+    EXPECT_EQ(r.historyDaysReset, GetParam().stored != GetParam().used);
+    EXPECT_TRUE(m_prompt.shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, SettingsRetention,
+    ::testing::Values(RetentionRow { "Zero", 0, 0 }, RetentionRow { "HundredYears", 36500, 36500 },
+        RetentionRow { "PastHundredYears", 36501, 90 }, RetentionRow { "Negative", -1, 90 },
+        RetentionRow { "Huge", 2147483647, 90 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsStartup, NewFileIsTheOwnersOnly)
+{
+    SystemInfo record;
+    ASSERT_EQ(LoadSettingsAtStartup(path(), record).outcome, SettingsStart::Created);
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(SettingsStartup, RefusedFileIsReportedAndKeptAside)
@@ -256,9 +350,9 @@ TEST_F(SettingsStartup, RefusedFileIsReportedAndKeptAside)
     const SettingsStartResult r = LoadSettingsAtStartup(path(), record);
     EXPECT_EQ(r.outcome, SettingsStart::Refused);
     ASSERT_EQ(m_prompt.shown().size(), 1);
-    EXPECT_EQ(m_prompt.shown().at(0).text, QStringLiteral("打开项目文件失败"));
+    EXPECT_TRUE(m_prompt.shown().at(0).text.startsWith(QStringLiteral("打开项目文件失败\n")));
     EXPECT_EQ(m_prompt.shown().at(0).buttons, PromptButtons::Ok);
-    EXPECT_EQ(record.HistoryDays(), 7);
+    EXPECT_EQ(record.HistoryDays(), 90) << "the defaults, not the record as it was";
     EXPECT_EQ(record.RemotePort(), 10001);
     EXPECT_TRUE(record.UseCheckByte());
     EXPECT_EQ(r.keptCopy, path(QStringLiteral("SystemInfo.dat.20260203-080509.refused")));

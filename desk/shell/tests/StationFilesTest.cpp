@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace desk;
 
 namespace {
@@ -81,6 +83,22 @@ TEST_F(StationFilesTest, OptionsFileIsWrittenWithTheDefaultPassword)
     EXPECT_TRUE(readAll(ini).contains("DefaultPassword=6957"));
 }
 
+mode_t modeOf(const QString& path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+TEST_F(StationFilesTest, NewFilesAndFoldersAreTheOwnersOnly)
+{
+    const DataLocation at = DataLocation::choose(appData(), [](const QString&) { return true; });
+    ASSERT_TRUE(at.createDirectories());
+    for (const QString& dir : { at.directory(), at.logDirectory(), at.debugDirectory(), at.saveDirectory() })
+        EXPECT_EQ(modeOf(dir), 0700u) << dir.toStdString();
+    ASSERT_TRUE(LoadStationOptions(at.optionsFile()).ok);
+    EXPECT_EQ(modeOf(at.optionsFile()), 0600u);
+}
+
 struct OptionRow {
     const char* name;
     QByteArray file;
@@ -102,18 +120,27 @@ TEST_P(StationOptionsRead, TakesTheStoredPasswordOrCompletesTheFile)
     const StationOptions options = LoadStationOptions(ini);
     EXPECT_TRUE(options.ok) << options.error.toStdString();
     EXPECT_EQ(options.defaultPassword, row.password);
-    if (row.keptAsIs)
+    if (row.keptAsIs) {
         EXPECT_EQ(readAll(ini), row.file);
-    else
+        EXPECT_TRUE(options.keptCopy.isEmpty());
+    } else {
         EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("Operators/DefaultPassword")).toString(),
             row.password);
+        // The rewrite drops what could not be parsed: the old bytes stay beside it.
+        if (!row.file.isEmpty()) {
+            EXPECT_EQ(readAll(options.keptCopy), row.file);
+        }
+    }
+    EXPECT_EQ(StationOptionsNotice(ini, options).isEmpty(), !options.unreadable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StationOptionsRead,
     ::testing::Values(OptionRow { "Stored", "[Operators]\nDefaultPassword=2468\n", QStringLiteral("2468"), true },
         OptionRow { "Blank", "[Operators]\nDefaultPassword=\n", QStringLiteral("6957"), false },
         OptionRow { "OtherKeysOnly", "[Other]\nX=1\n", QStringLiteral("6957"), false },
-        OptionRow { "Empty", "", QStringLiteral("6957"), false }),
+        OptionRow { "Empty", "", QStringLiteral("6957"), false },
+        OptionRow {
+            "Unparsable", "garbage\x01 no equals\n[Operators\nDefaultPassword=1", QStringLiteral("6957"), false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

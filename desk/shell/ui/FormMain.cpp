@@ -141,6 +141,7 @@ TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
     connect(&m_runtime, &StationRuntime::doorListChanged, this, &TFormMain1::refreshDoorList);
     connect(&m_runtime, &StationRuntime::signedInChanged, this, &TFormMain1::applySignedIn);
     connect(&m_runtime, &StationRuntime::dataModuleClosing, this, &TFormMain1::releaseModels);
+    connect(&m_runtime, &StationRuntime::interfacePaneChanged, this, &TFormMain1::showInterfacePane);
 }
 
 TFormMain1::~TFormMain1() = default;
@@ -216,6 +217,11 @@ void TFormMain1::showInterfacePane()
     case InterfacePane::Udp:
         m_rzstspn1->setText(QStringLiteral("UDP"));
         m_rzstspn1->setColours(kGreen, kLime);
+        break;
+    case InterfacePane::UdpDown:
+        m_rzstspn1->setText(QStringLiteral("UDP"));
+        m_rzstspn1->setColours(kRedBrown, kRed);
+        m_rzstspn1->setToolTip(QStringLiteral("网络连接失败：收不到刷卡记录"));
         break;
     case InterfacePane::Rs485Open:
         m_rzstspn1->setText(QStringLiteral("485"));

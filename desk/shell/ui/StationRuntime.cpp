@@ -12,6 +12,8 @@
 #include "registry/UnitAddress.h"
 #include "shell/Clock.h"
 #include "shell/LogFile.h"
+#include "shell/OwnerFiles.h"
+#include "shell/Prompt.h"
 #include "shell/SettingsFile.h"
 
 #include <QDir>
@@ -66,20 +68,22 @@ bool StationRuntime::create()
 {
     if (m_created)
         return true;
-    QDir().mkpath(m_setup.dataDirectory);
+    MakeOwnerDirectory(m_setup.dataDirectory);
 
     step(QStringLiteral("settings"));
-    LoadSettingsAtStartup(settingsPath(), m_settings);
+    m_settingsStart = LoadSettingsAtStartup(settingsPath(), m_settings);
 
     // The log writers come before the data module: it reports database
     // failures to the operation log from its first statement on.
     step(QStringLiteral("logs"));
     const QString logDir = filePath(QStringLiteral("Log"));
     const QString debugDir = filePath(QStringLiteral("Debug"));
-    QDir().mkpath(logDir);
-    QDir().mkpath(debugDir);
+    MakeOwnerDirectory(logDir);
+    MakeOwnerDirectory(debugDir);
     m_opLog = std::make_unique<TssnRWLogFile>(logDir);
     m_debugLog = std::make_unique<TssnRWLogFile>(debugDir);
+    watchLogs();
+    reportSettingsStart();
 
     step(QStringLiteral("dataModule"));
     m_db = std::make_unique<TDataModule1>(m_opLog.get());
@@ -104,6 +108,61 @@ bool StationRuntime::create()
     return true;
 }
 
+QString StationRuntime::logFailure() const
+{
+    if (m_opLog && m_opLog->failing())
+        return m_opLog->lastFailure();
+    if (m_debugLog && m_debugLog->failing())
+        return m_debugLog->lastFailure();
+    return {};
+}
+
+// A log that stops writing is said once: to the view, and into the other log
+// when that one still writes.
+void StationRuntime::watchLogs()
+{
+    m_opLog->setFailureObserver([this](const QString& text) {
+        if (m_debugLog)
+            m_debugLog->Write(text);
+        emit logFailed(text);
+    });
+    m_debugLog->setFailureObserver([this](const QString& text) {
+        if (m_opLog)
+            m_opLog->Write(text);
+        emit logFailed(text);
+    });
+}
+
+// The settings were read before the logs existed; what start-up made of the
+// file goes into the operation log now.
+void StationRuntime::reportSettingsStart()
+{
+    const QString file = QDir::toNativeSeparators(settingsPath());
+    switch (m_settingsStart.outcome) {
+    case SettingsStart::Loaded:
+        if (m_settingsStart.historyDaysReset)
+            m_opLog->Write(QStringLiteral("%1: 保留历史记录的天数超出 0–%2，按 %3 天执行")
+                               .arg(file)
+                               .arg(kMaxHistoryDays)
+                               .arg(kDefaultHistoryDays));
+        break;
+    case SettingsStart::Created:
+        m_opLog->Write(QStringLiteral("%1: 新建设置文件，使用默认设置").arg(file));
+        break;
+    case SettingsStart::CreateFailed:
+        m_opLog->Write(
+            QStringLiteral("%1: 无法创建设置文件（%2），本次以默认设置运行").arg(file, m_settingsStart.error));
+        break;
+    case SettingsStart::Refused:
+        m_opLog->Write(
+            QStringLiteral("%1: 打开项目文件失败（%2），另存为 %3，本次以默认设置运行")
+                .arg(file, m_settingsStart.error,
+                    m_settingsStart.keptCopy.isEmpty() ? QStringLiteral("（无法另存）")
+                                                       : QDir::toNativeSeparators(m_settingsStart.keptCopy)));
+        break;
+    }
+}
+
 void StationRuntime::startForwarding()
 {
     ForwardingService* service = m_setup.forwarding;
@@ -119,12 +178,29 @@ void StationRuntime::startForwarding()
     }
     m_link = std::make_unique<DeviceLink>(service, m_debugLog.get());
     connect(m_link.get(), &DeviceLink::traceLine, this, &StationRuntime::traceLine);
-    if (!m_link->start()) {
-        // The station runs on: every send then fails with the network warning.
-        QString line = QStringLiteral("Forward_StartService Error");
-        if (m_ownForwarding)
-            line += QStringLiteral(": ") + m_ownForwarding->errorText();
-        m_opLog->Write(line);
+    m_linkUp = m_link->start();
+    if (m_linkUp)
+        return;
+    // The station runs on (the registers still work), but it is deaf: the
+    // operator is told which port failed, and the pane turns red.
+    QString line = QStringLiteral("Forward_StartService Error");
+    QString why;
+    if (m_ownForwarding) {
+        line += QStringLiteral(": ") + m_ownForwarding->errorText();
+        why = QStringLiteral("本机UDP端口 %1 无法打开（%2）")
+                  .arg(m_ownForwarding->config().localPort)
+                  .arg(m_ownForwarding->errorText());
+    } else {
+        why = QStringLiteral("转发服务无法启动");
+    }
+    m_opLog->Write(line);
+    prompt().warning(QStringLiteral("错误：网络连接失败，请稍候操作\n%1：收不到门口机的刷卡记录，也发不出命令。"
+                                    "请关闭占用该端口的程序，或在“IP设置”中换一个本机端口，然后重新启动本系统。")
+                         .arg(why),
+        PromptButtons::Ok);
+    if (!m_settings.UseRs485()) {
+        m_pane = InterfacePane::UdpDown;
+        emit interfacePaneChanged();
     }
 }
 
@@ -148,7 +224,7 @@ bool StationRuntime::startSession()
     startForwarding();
 
     step(QStringLiteral("saveFolder"));
-    QDir().mkpath(filePath(QStringLiteral("save")));
+    MakeOwnerDirectory(filePath(QStringLiteral("save")));
 
     step(QStringLiteral("purge"));
     purgeHistory();
@@ -168,18 +244,27 @@ bool StationRuntime::startSession()
     m_link->clearAckFlag();
 
     step(QStringLiteral("checkMode"));
-    sendCheckMode();
+    // Without the service the send could only fail with a second box.
+    if (m_linkUp)
+        sendCheckMode();
     m_started = true;
     return true;
 }
 
 void StationRuntime::purgeHistory()
 {
-    // A negative retention would put the cut-off after today and delete the
-    // whole history, today's swipes included; such a value is never a choice.
+    // Only a retention read from a good settings file decides what is
+    // deleted: the record of a refused or missing file holds stand-ins, and
+    // a zero there would delete everything before today. A negative value
+    // would put the cut-off after today and delete today's swipes too.
     const int days = m_settings.HistoryDays();
     const QDate cutoff = clock().today().addDays(-days);
-    if (days < 0 || !cutoff.isValid()) {
+    if (!m_settingsStart.readFromFile()) {
+        if (m_opLog)
+            m_opLog->Write(QStringLiteral("设置文件未能读取: history kept"));
+        return;
+    }
+    if (!IsSoundHistoryDays(days) || !cutoff.isValid()) {
         if (m_opLog)
             m_opLog->Write(QStringLiteral("HistoryDays %1: history kept").arg(days));
         return;
@@ -233,9 +318,11 @@ void StationRuntime::shutdown()
     // Only a closed session writes the settings back, and only over an
     // existing file (start-up creates it for a new installation). A station
     // that ends at sign-in leaves the file as it found it.
+    // A refused file that could not be copied aside is not overwritten.
     const QString path = settingsPath();
+    const bool keepRefused = m_settingsStart.outcome == SettingsStart::Refused && m_settingsStart.keptCopy.isEmpty();
     QString error;
-    if (m_started && QFile::exists(path) && !SaveSettings(path, m_settings, &error))
+    if (m_started && QFile::exists(path) && !keepRefused && !SaveSettings(path, m_settings, &error))
         m_opLog->Write(QStringLiteral("doSaveDataFile(@SystemInfo) Error"));
 
     step(QStringLiteral("freeLogs"));

@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "operators/Operators.h"
 #include "registry/DoorHosts.h"
+#include "shell/SettingsFile.h"
 #include "shell/SystemInfo.h"
 
 #include <QDateTime>
@@ -52,8 +53,10 @@ struct StationSetup {
     QString defaultPassword = QStringLiteral("6957");
 };
 
-// How the interface pane `rzstspn1` reads.
-enum class InterfacePane { Udp, Rs485Open, Rs485Failed };
+// How the interface pane `rzstspn1` reads: green while the interface works,
+// red when it could not be opened (the UDP port taken, the serial port
+// missing).
+enum class InterfacePane { Udp, UdpDown, Rs485Open, Rs485Failed };
 
 // The life of the station without its windows: the creation steps, the
 // steps after sign-in and the close steps, each in its fixed order. The main
@@ -102,6 +105,13 @@ public:
     QDateTime signedInAt() const { return m_signedInAt; }
     QString versionText() const { return m_versionText; }
     InterfacePane interfacePane() const { return m_pane; }
+    // False when the forwarding service could not start: no swipe is
+    // received and every send fails until the station is started again.
+    bool linkUp() const { return m_linkUp; }
+    // How start-up found the settings file.
+    const SettingsStartResult& settingsStart() const { return m_settingsStart; }
+    // The latest failure of either log writer; empty while both write.
+    QString logFailure() const;
     bool sessionStarted() const { return m_started; }
     // The door hosts the main window lists: real units only.
     const DoorList& doorList() const { return m_doorList; }
@@ -120,16 +130,24 @@ signals:
     void signedInChanged();
     // The data module is about to go: grids on its connection must let go.
     void dataModuleClosing();
+    // interfacePane() changed (the forwarding service did not start).
+    void interfacePaneChanged();
+    // A log writer stopped writing (once per run of failures): lines are
+    // being lost; the text names the file and what to do.
+    void logFailed(const QString& text);
 
 private:
     void step(const QString& name);
     void purgeHistory();
     void loadDoorList();
     void startForwarding();
+    void reportSettingsStart();
+    void watchLogs();
 
     StationSetup m_setup;
     std::function<void(const QString&)> m_observer;
     SystemInfo m_settings;
+    SettingsStartResult m_settingsStart;
     std::unique_ptr<TDataModule1> m_db;
     std::unique_ptr<TssnRWLogFile> m_opLog;
     std::unique_ptr<TssnRWLogFile> m_debugLog;
@@ -144,6 +162,7 @@ private:
     QString m_error;
     DoorList m_doorList;
     InterfacePane m_pane = InterfacePane::Udp;
+    bool m_linkUp = false;
     bool m_created = false;
     bool m_started = false;
     bool m_shutDown = false;

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QUdpSocket>
 
 namespace desk::test {
 namespace {
@@ -157,6 +158,41 @@ TEST_F(MainWindowTest, HeaderPictureAndSerialPaneFollowTheInstallation)
     // Frames still go through the forwarding service.
     child<QPushButton>("btn3")->click();
     EXPECT_EQ(m_log.frames.size(), 1);
+}
+
+// Another program holds the station's UDP port: the operator learns which
+// port and what it costs, and the pane turns red instead of staying green.
+TEST_F(MainWindowTest, TakenUdpPortIsNamedAndThePaneTurnsRed)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0));
+    SystemInfo settings = DefaultSettings();
+    settings.setLocalPort(holder.localPort());
+    ASSERT_TRUE(SaveSettings(path(QStringLiteral("SystemInfo.dat")), settings));
+
+    StationSetup own = setup();
+    own.forwarding = nullptr; // the station's own UDP service
+    own.bindAddress = QHostAddress::LocalHost;
+    StationRuntime runtime(own);
+    ASSERT_TRUE(runtime.create());
+    TFormMain1 window(runtime);
+    ASSERT_TRUE(window.start());
+    EXPECT_FALSE(runtime.linkUp());
+    EXPECT_EQ(runtime.interfacePane(), InterfacePane::UdpDown);
+
+    ASSERT_EQ(m_prompt.shown().size(), 1) << m_prompt.texts().join(u'|').toStdString();
+    const QStringList lines = m_prompt.shown().at(0).text.split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("错误：网络连接失败，请稍候操作"));
+    EXPECT_TRUE(lines[1].contains(QString::number(holder.localPort()))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("刷卡记录")));
+
+    auto* pane = window.findChild<StatusPane*>(QStringLiteral("rzstspn1"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->text(), QStringLiteral("UDP"));
+    EXPECT_EQ(pane->background(), QColor(128, 0, 0));
+    EXPECT_EQ(pane->textColour(), QColor(255, 0, 0));
+    runtime.shutdown();
 }
 
 TEST_F(MainWindowTest, CloseAsksForThePasswordAndStaysWhenRefused)

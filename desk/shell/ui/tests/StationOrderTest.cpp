@@ -155,13 +155,73 @@ TEST_P(StationPurgeTest, KeepsTheRetentionPeriod)
 }
 
 INSTANTIATE_TEST_SUITE_P(Retention, StationPurgeTest,
-    ::testing::Values(PurgeRow { "ninetyDays", 90, { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("89"),
-                                                       QStringLiteral("90") } },
+    ::testing::Values(PurgeRow { "ninetyDays", 90,
+                          { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("89"), QStringLiteral("90") } },
         PurgeRow { "todayOnly", 0, { QStringLiteral("0") } },
-        PurgeRow { "negativeKeepsAll", -5,
-            { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("89"), QStringLiteral("90"),
-                QStringLiteral("91"), QStringLiteral("400") } }),
+        // Out of range: the default of 90 days, never a cut-off after today
+        // nor an error box from a date the engine cannot take.
+        PurgeRow { "negativeTakesTheDefault", -5,
+            { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("89"), QStringLiteral("90") } },
+        PurgeRow { "hugeTakesTheDefault", 2147483647,
+            { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("89"), QStringLiteral("90") } }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged settings file must never cost the history: the record of a
+// refused file holds no retention the purge may act on.
+struct DamagedSettingsRow {
+    const char* name;
+    qsizetype bytes; // of a good file; -1: a folder stands in its place
+};
+
+class StationDamagedSettings : public StationFixture, public ::testing::WithParamInterface<DamagedSettingsRow> { };
+
+TEST_P(StationDamagedSettings, KeepsEverySwipeThroughSignIn)
+{
+    const QString file = path(QStringLiteral("SystemInfo.dat"));
+    if (GetParam().bytes < 0) {
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("SystemInfo.dat")));
+    } else {
+        SystemInfo settings = DefaultSettings();
+        settings.setHistoryDays(30);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((SettingsFileHeader() + settings.bytes()).first(GetParam().bytes));
+    }
+    auto runtime = makeRuntime();
+    ASSERT_TRUE(runtime->create());
+    EXPECT_EQ(runtime->settingsStart().outcome, SettingsStart::Refused);
+    const QList<int> ages { 0, 1, 31, 91, 400, 5000 };
+    for (int age : ages) {
+        ASSERT_TRUE(runtime->dataModule()->Exec(
+            QStringLiteral("insert into HistReadCard (opt, occur, CardID) values (:opt, :occur, '0000000001')"),
+            { { QStringLiteral("opt"), QString::number(age) },
+                { QStringLiteral("occur"), QDateTime(clock().today().addDays(-age), QTime(12, 0)) } }));
+    }
+    ASSERT_TRUE(runtime->startSession());
+    EXPECT_EQ(runtime->dataModule()->Query(QStringLiteral("select opt from HistReadCard")).size(), ages.size());
+    ASSERT_EQ(m_prompt.shown().size(), 1);
+    EXPECT_TRUE(m_prompt.shown().at(0).text.startsWith(QStringLiteral("打开项目文件失败\n")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StationDamagedSettings,
+    ::testing::Values(DamagedSettingsRow { "Empty", 0 }, DamagedSettingsRow { "CutInsideTheHeader", 100 },
+        DamagedSettingsRow { "HeaderOnly", 513 }, DamagedSettingsRow { "Record87Bytes", 513 + 87 },
+        DamagedSettingsRow { "Folder", -1 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StationOrderTest, SettingsFileThatCannotBeCreatedIsLogged)
+{
+    // A link into a folder that does not exist: nothing stands at the path,
+    // and nothing can be written there.
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("missing/SystemInfo.dat")), path(QStringLiteral("SystemInfo.dat"))));
+    auto runtime = makeRuntime();
+    ASSERT_TRUE(runtime->create());
+    EXPECT_EQ(runtime->settingsStart().outcome, SettingsStart::CreateFailed);
+    EXPECT_EQ(runtime->settings().HistoryDays(), 90);
+    QFile log(runtime->operationLog()->currentFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(fromGbk(log.readAll()).contains(QStringLiteral("无法创建设置文件")));
+}
 
 TEST_F(StationOrderTest, FailedSettingsSaveIsLoggedAndShutdownGoesOn)
 {
