@@ -142,7 +142,7 @@ void transferBench()
     const TransferResult result
         = RunTransfer(r, [&](const TransferEvent& e) { done = done || e.code == TransferCode::FirmwareDone; });
     const double transferMs = double(t.nsecsElapsed()) / 1e6;
-    if (result != TransferResult::Closed || !done)
+    if (result != TransferResult::Done || !done)
         std::printf("transfer: did not complete (result %d)\n", int(result));
 
     // The protocol closes with the MD5 of the whole file, which each side works

@@ -34,9 +34,9 @@ void Commands::setRandomSource(std::function<quint32()> random)
 
 std::optional<QHostAddress> Commands::TargetAddress(const QString& targetIp)
 {
-    const std::optional<quint32> address = InetAddr(targetIp);
-    // The all-ones address is the conversion's failure value: a command meant
-    // for one converter never goes to all of them.
+    const std::optional<quint32> address = ParseIpv4(targetIp);
+    // The all-ones address is the broadcast: a command meant for one
+    // converter never goes to all of them.
     if (!address || *address == 0xFFFFFFFFu)
         return std::nullopt;
     return QHostAddress(*address);

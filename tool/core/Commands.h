@@ -69,10 +69,11 @@ public:
     bool factoryReset();
 
     // --- exchanges -----------------------------------------------------------
-    // The target as the classic conversion reads it; nothing sends when it
-    // does not convert. The all-ones address counts as not converting (it is
-    // the conversion's failure value), so a command meant for one converter
-    // never reaches all of them.
+    // The target as the installer typed it, read strictly (ParseIpv4): a
+    // text that is no dotted address sends nothing, rather than reaching
+    // whatever a short, octal or hexadecimal form would make of it. The
+    // all-ones address counts as no address, so a command meant for one
+    // converter never reaches all of them.
     static std::optional<QHostAddress> TargetAddress(const QString& targetIp);
     bool sendTest(const QString& targetIp);
     std::optional<QByteArray> challenge(const QString& targetIp); // 8 bytes

@@ -38,8 +38,13 @@ void Discovery::start()
         m_socket = new QUdpSocket;
         // Qt enables broadcast on IPv4 UDP sockets; the request leaves from
         // this socket so that the replies come back to it.
-        if (!m_socket->bind(m_bindAddress, 0))
+        if (!m_socket->bind(m_bindAddress, m_bindPort)) {
+            const QString where = m_bindPort ? QStringLiteral("%1:%2").arg(m_bindAddress.toString()).arg(m_bindPort)
+                                             : QStringLiteral("%1 的任意端口").arg(m_bindAddress.toString());
+            emit openFailed(QStringLiteral("无法打开设备发现端口 %1：%2。在线设备列表将不会更新")
+                                .arg(where, m_socket->errorString()));
             return;
+        }
         QObject::connect(m_socket, &QUdpSocket::readyRead, m_socket, [this] {
             while (m_socket->hasPendingDatagrams()) {
                 const QNetworkDatagram datagram = m_socket->receiveDatagram(DiscoveryReplyMax);

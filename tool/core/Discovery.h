@@ -31,7 +31,11 @@ public:
     // Stops the receiver thread and closes the socket.
     ~Discovery() override;
 
-    // Starts the receiver thread; the socket opens there (opened() follows).
+    // The local port of the discovery socket; 0 (the default) lets the
+    // system choose. Set before start().
+    void setBindPort(quint16 port) { m_bindPort = port; }
+    // Starts the receiver thread; the socket opens there (opened() or
+    // openFailed() follows).
     void start();
     // True once the receiver has opened the socket.
     bool isOpen() const { return m_open.load(); }
@@ -51,12 +55,16 @@ public:
 
 signals:
     void opened();
+    // The socket could not be bound: a line for the log pane naming the
+    // address, the port and the reason. The list then stays empty.
+    void openFailed(const QString& message);
 
 private:
     void sendRequest();
 
     Endpoints m_endpoints;
     QHostAddress m_bindAddress;
+    quint16 m_bindPort = 0;
     QThread* m_thread = nullptr;
     QObject* m_worker = nullptr; // lives in m_thread, runs the socket's work
     QUdpSocket* m_socket = nullptr; // lives in m_thread

@@ -23,17 +23,6 @@ QString FromGbkField(QByteArrayView bytes)
 
 namespace {
 
-// [0-9] rather than \d: the engine's \d also takes other scripts' digits.
-// \A and \z rather than ^ and $: "$" would let a trailing line feed through.
-const QString octet = QStringLiteral("([0-9]{1,2}|1[0-9][0-9]|2[0-4][0-9]|25[0-5])");
-
-const QRegularExpression& ipv4Pattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\A") + octet + QStringLiteral("\\.") + octet
-        + QStringLiteral("\\.") + octet + QStringLiteral("\\.") + octet + QStringLiteral("\\z"));
-    return pattern;
-}
-
 const QRegularExpression& macPattern()
 {
     static const QRegularExpression pattern(
@@ -56,9 +45,34 @@ bool isSpace(char c)
 
 } // namespace
 
+std::optional<quint32> ParseIpv4(const QString& text)
+{
+    quint32 address = 0;
+    qsizetype i = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (i >= text.size() || text[i] != u'.')
+                return std::nullopt;
+            ++i;
+        }
+        const qsizetype first = i;
+        uint value = 0;
+        // ASCII digits only: other scripts' digits are no part of an address.
+        while (i < text.size() && i - first < 3 && text[i] >= u'0' && text[i] <= u'9')
+            value = value * 10 + uint(text[i++].unicode() - u'0');
+        const qsizetype digits = i - first;
+        if (digits == 0 || value > 255 || (digits == 3 && text[first] == u'0'))
+            return std::nullopt;
+        address = address << 8 | value;
+    }
+    if (i != text.size())
+        return std::nullopt;
+    return address;
+}
+
 bool IsValidIpv4(const QString& text)
 {
-    return ipv4Pattern().match(text).hasMatch();
+    return ParseIpv4(text).has_value();
 }
 
 bool IsValidMac(const QString& text)
@@ -141,7 +155,7 @@ std::optional<quint32> InetAddr(const QString& text)
 
 std::optional<QString> NextIpAddress(const QString& ipText)
 {
-    const std::optional<quint32> address = InetAddr(ipText);
+    const std::optional<quint32> address = ParseIpv4(ipText);
     if (!address)
         return std::nullopt;
     quint32 next = *address + 1;

@@ -14,14 +14,21 @@ QByteArray ToGbk(const QString& text);
 // Decodes up to the first zero byte.
 QString FromGbkField(QByteArrayView bytes);
 
-// Whole-text checks of the address fields.
-// Dotted quad, each part 0-255 written without a sign (one or two digits may
-// carry a leading zero: "01" passes).
+// The one reading of an address the installer types (the target IP, the new
+// IP, mask and gateway, the address table's "IP地址" column): the whole text
+// is four dot-separated decimal parts of 0-255, each one to three ASCII
+// digits, where only a one- or two-digit part may carry a leading zero ("01"
+// is 1, "010" is refused). No hexadecimal, octal or shorter forms, no blanks.
+// The address as a 32-bit number in host order (a.b.c.d gives
+// a << 24 | b << 16 | c << 8 | d); nothing when the text is no such address.
+std::optional<quint32> ParseIpv4(const QString& text);
+// Whole-text checks of the address fields: ParseIpv4 succeeds.
 bool IsValidIpv4(const QString& text);
 // Six hexadecimal pairs separated by colons, the first octet a multiple of 4.
 bool IsValidMac(const QString& text);
 
-// The classic address conversion: "a.b.c.d", "a.b.c" (c 16 bits), "a.b"
+// The classic address conversion, as the converters read the addresses of
+// their configuration file (the simulator does the same): "a.b.c.d", "a.b.c" (c 16 bits), "a.b"
 // (b 24 bits), "a" (32 bits); each part decimal, octal with a leading 0 or
 // hexadecimal with 0x; one trailing whitespace character ends the text. The
 // result is the address as a 32-bit number in host order (a.b.c.d gives
@@ -31,7 +38,7 @@ std::optional<quint32> InetAddr(const QString& text);
 
 // The IP field after a successful setting with auto-increment: add 1, and go
 // on adding 1 while the lowest octet is 0 or 255 ("192.168.1.254" gives
-// "192.168.2.1"). Nothing when the text does not convert.
+// "192.168.2.1"). Nothing when the text is no address (ParseIpv4).
 std::optional<QString> NextIpAddress(const QString& ipText);
 
 // The MAC the one-second tick writes while "自动滚动" is checked: the six

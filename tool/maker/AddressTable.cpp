@@ -1,5 +1,7 @@
 #include "AddressTable.h"
 
+#include "core/Fields.h"
+
 #include <QFile>
 
 namespace brindle {
@@ -129,7 +131,7 @@ AddressRecord encodeAddressRecord(const AddressRow& row)
     record[1] = host[1];
     // A text that is no address is stored as all ones, as the converter's
     // own address conversion reports it.
-    const std::uint32_t address = parseDottedAddress(row.address).value_or(0xFFFFFFFFu);
+    const std::uint32_t address = ParseIpv4(row.address).value_or(0xFFFFFFFFu);
     record[4] = static_cast<std::uint8_t>(address >> 24);
     record[5] = static_cast<std::uint8_t>(address >> 16);
     record[6] = static_cast<std::uint8_t>(address >> 8);

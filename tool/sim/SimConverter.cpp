@@ -22,6 +22,8 @@ void putAddress(QByteArray& out, const QHostAddress& address)
     out.append(char(v >> 24)).append(char((v >> 16) & 0xFF)).append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
 }
 
+// The converter reads the addresses of its configuration file by the
+// classic rules.
 QHostAddress addressOrNull(const QString& text)
 {
     const std::optional<quint32> v = InetAddr(text);

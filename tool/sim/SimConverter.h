@@ -62,6 +62,10 @@ struct ConverterSetup {
         CloseEarly, // closes the connection after the first block
         Silent, // after the end message neither reports nor closes
         Garbage, // sends noise and unknown frame types around the reports
+        CloseAfterEnd, // takes the end message, then closes without a report
+        ResetMidway, // resets the connection (RST) once half the file has come
+        NeverRead, // accepts the connection and never reads from it
+        AnswerTwice, // sends its result twice and leaves the connection open
     };
     TransferFault transferFault = TransferFault::None;
     int stageDelayMs = 20; // between stage reports

@@ -54,13 +54,31 @@ quint16 SimEstate::discoveryPort() const
 
 void SimEstate::onDiscoveryDatagrams()
 {
+    const QHostAddress listening = m_discovery->localAddress();
+    const bool wildcard = listening == QHostAddress(QHostAddress::AnyIPv4) || listening == QHostAddress::Any;
     while (m_discovery->hasPendingDatagrams()) {
         const QNetworkDatagram d = m_discovery->receiveDatagram();
         const QByteArray data = d.data();
-        // Every converter on the network takes a broadcast: discovery, and the
-        // global factory reset.
-        for (SimConverter* c : std::as_const(m_converters))
-            c->takeDatagram(data, d.senderAddress(), quint16(d.senderPort()));
+        const QHostAddress to = d.destinationAddress();
+        // Every converter takes a broadcast (discovery, the global factory
+        // reset). A listener bound to one address stands for the broadcast
+        // (the tests point the tool's broadcast at it); the wildcard listener
+        // also sees unicasts to addresses where no converter lives, which no
+        // converter may answer, or the tool would never learn that its target
+        // is wrong. The destination is unknown only where the platform cannot
+        // tell it; then the datagram counts as a broadcast.
+        const bool broadcast
+            = to.isNull() || to == QHostAddress(QHostAddress::Broadcast) || (!wildcard && to == listening);
+        bool taken = false;
+        for (SimConverter* c : std::as_const(m_converters)) {
+            if (broadcast || c->setup().address == to) {
+                c->takeDatagram(data, d.senderAddress(), quint16(d.senderPort()));
+                taken = true;
+            }
+        }
+        if (!taken && m_logSink)
+            m_logSink(QStringLiteral("[%1] no converter here: request from %2 not answered")
+                          .arg(to.toString(), d.senderAddress().toString()));
     }
 }
 

@@ -15,8 +15,10 @@ namespace brindle {
 
 // A set of simulated converters, with an optional listener for broadcast
 // requests (discovery, the global reset): bound to the wildcard address on
-// the command port, it hands each datagram to every converter, which answers
-// from its own address, as converters on one network would. Lives on the thread that creates it.
+// the command port, it hands each broadcast to every converter, which answers
+// from its own address, as converters on one network would; a unicast to an
+// address where no converter lives stays unanswered. Lives on the thread that
+// creates it.
 class SimEstate final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SimEstate)

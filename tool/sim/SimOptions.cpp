@@ -80,7 +80,9 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments, QString*
         QStringLiteral("0"));
     const QCommandLineOption fault(QStringLiteral("transfer-fault"),
         QStringLiteral("none, fail (report failure), close-early (drop after the first block), silent (no reports "
-                       "after the end), garbage (noise around the reports)."),
+                       "after the end), garbage (noise around the reports), close-after-end (close without a "
+                       "report), reset-midway (reset once half the file came), never-read (accept, never read), "
+                       "answer-twice (send the result twice, stay connected)."),
         QStringLiteral("fault"), QStringLiteral("none"));
     const QCommandLineOption stageDelay(QStringLiteral("stage-delay"),
         QStringLiteral("Milliseconds between stage reports (default 500)."), QStringLiteral("ms"),
@@ -139,7 +141,10 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments, QString*
     using Fault = ConverterSetup::TransferFault;
     const QList<std::pair<QString, Fault>> faults { { QStringLiteral("none"), Fault::None },
         { QStringLiteral("fail"), Fault::Fail }, { QStringLiteral("close-early"), Fault::CloseEarly },
-        { QStringLiteral("silent"), Fault::Silent }, { QStringLiteral("garbage"), Fault::Garbage } };
+        { QStringLiteral("silent"), Fault::Silent }, { QStringLiteral("garbage"), Fault::Garbage },
+        { QStringLiteral("close-after-end"), Fault::CloseAfterEnd },
+        { QStringLiteral("reset-midway"), Fault::ResetMidway }, { QStringLiteral("never-read"), Fault::NeverRead },
+        { QStringLiteral("answer-twice"), Fault::AnswerTwice } };
     bool known = false;
     for (const auto& [name, value] : faults) {
         if (name == faultText) {
@@ -162,8 +167,8 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments, QString*
 
     QList<quint32> addresses;
     for (const QString& a : p.values(address)) {
-        const std::optional<quint32> v = InetAddr(a);
-        if (!v || !IsValidIpv4(a))
+        const std::optional<quint32> v = ParseIpv4(a);
+        if (!v)
             return bad(QStringLiteral("not an IPv4 address: ") + a);
         addresses.append(*v);
     }

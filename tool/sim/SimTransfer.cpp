@@ -7,6 +7,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace brindle {
 
 SimTransferSession::SimTransferSession(SimConverter* owner, QTcpSocket* socket)
@@ -15,9 +19,16 @@ SimTransferSession::SimTransferSession(SimConverter* owner, QTcpSocket* socket)
     , m_socket(socket)
 {
     socket->setParent(this);
-    connect(socket, &QTcpSocket::readyRead, this, &SimTransferSession::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     m_owner->log(QStringLiteral("transfer connection from %1").arg(socket->peerAddress().toString()));
+    if (owner->setup().transferFault == ConverterSetup::TransferFault::NeverRead) {
+        // A bounded read buffer keeps Qt from reading ahead on our behalf: the
+        // bytes stay in the kernel until the sender's window is full.
+        socket->setReadBufferSize(1);
+        m_owner->log(QStringLiteral("not reading, as asked"));
+        return;
+    }
+    connect(socket, &QTcpSocket::readyRead, this, &SimTransferSession::onReadyRead);
 }
 
 SimTransferSession::~SimTransferSession()
@@ -29,6 +40,18 @@ SimTransferSession::~SimTransferSession()
 void SimTransferSession::fail(const QString& why)
 {
     m_owner->log(QStringLiteral("transfer given up: %1").arg(why));
+    m_socket->abort();
+    deleteLater();
+}
+
+void SimTransferSession::reset(const QString& why)
+{
+    m_owner->log(QStringLiteral("transfer reset: %1").arg(why));
+#ifdef Q_OS_UNIX
+    // A zero linger time makes the close send a reset.
+    const linger now { 1, 0 };
+    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+#endif
     m_socket->abort();
     deleteLater();
 }
@@ -92,6 +115,10 @@ bool SimTransferSession::handleFrame(QByteArrayView frame)
                          .arg(m_kind == TransferKind::Firmware ? QStringLiteral("firmware") : QStringLiteral("upload"))
                          .arg(m_announced));
         m_stage = Stage::Blocks;
+        if (m_announced == 0 && setup.transferFault == ConverterSetup::TransferFault::ResetMidway) {
+            reset(QStringLiteral("half of the file came, as asked"));
+            return false;
+        }
         return true;
     }
     if (m_stage != Stage::Blocks)
@@ -112,6 +139,10 @@ bool SimTransferSession::handleFrame(QByteArrayView frame)
             m_blockSizes.append(n);
         if (setup.transferFault == ConverterSetup::TransferFault::CloseEarly) {
             fail(QStringLiteral("closing early, as asked"));
+            return false;
+        }
+        if (setup.transferFault == ConverterSetup::TransferFault::ResetMidway && m_received * 2 >= m_announced) {
+            reset(QStringLiteral("half of the file came, as asked"));
             return false;
         }
         return true;
@@ -182,6 +213,11 @@ void SimTransferSession::finishTransfer(QByteArrayView digest, QByteArrayView de
     using Fault = ConverterSetup::TransferFault;
     if (setup.transferFault == Fault::Silent)
         return;
+    if (setup.transferFault == Fault::CloseAfterEnd) {
+        m_owner->log(QStringLiteral("closing without a report, as asked"));
+        m_socket->disconnectFromHost();
+        return;
+    }
     const bool ok = seen.digestOk && setup.transferFault != Fault::Fail;
     if (m_kind == TransferKind::Firmware)
         sendReports(ok ? QList<quint8> { 0x82, 0x83, 0x84, 0x85, 0x86 }
@@ -198,6 +234,13 @@ void SimTransferSession::sendReports(QList<quint8> types)
     }
     const quint8 type = types.takeFirst();
     QByteArray frame = MakeFrame(type, QByteArrayView("\0\0\0\0", 4));
+    if (types.isEmpty() && m_owner->setup().transferFault == ConverterSetup::TransferFault::AnswerTwice) {
+        // The result twice in one write, then the connection stays open: the
+        // tool must end on the first result, not on a close.
+        m_socket->write(frame + frame);
+        m_socket->flush();
+        return;
+    }
     if (m_owner->setup().transferFault == ConverterSetup::TransferFault::Garbage) {
         // Noise before the marker, an unknown frame, and the report split in two writes.
         m_socket->write(QByteArrayLiteral("\x00\xff\x12noise"));

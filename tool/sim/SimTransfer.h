@@ -37,6 +37,8 @@ private:
     void finishTransfer(QByteArrayView digest, QByteArrayView destination);
     void sendReports(QList<quint8> types);
     void fail(const QString& why);
+    // Drops the connection with a reset rather than an orderly close.
+    void reset(const QString& why);
 
     SimConverter* m_owner;
     QTcpSocket* m_socket;

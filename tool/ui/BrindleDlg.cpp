@@ -103,6 +103,7 @@ CBrindleDlg::CBrindleDlg(const DialogServices& services, QWidget* parent)
     connectControls();
 
     m_discovery = new Discovery(services.endpoints, QHostAddress(QHostAddress::AnyIPv4), this);
+    connect(m_discovery, &Discovery::openFailed, this, &CBrindleDlg::AppendLog);
     m_discovery->start();
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &CBrindleDlg::OnTimer);

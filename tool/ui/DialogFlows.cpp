@@ -136,8 +136,12 @@ void DialogFlows::onTransferEvent(const QString& targetIp, const TransferEvent& 
 {
     for (const QString& line : event.logLines)
         m_host.appendLog(line);
-    if (event.progress >= 0)
-        m_host.setProgress(event.progress);
+    if (event.progress >= 0) {
+        if (event.kind == TransferKind::Firmware)
+            m_host.setProgress(event.progress);
+        else
+            emit uploadProgress(event.progress);
+    }
     if (!event.boxText.isEmpty())
         m_prompt.inform(event.boxTitle, event.boxText);
     if (event.code == TransferCode::FirmwareDone && m_host.fields().rebootAfterUpgrade)

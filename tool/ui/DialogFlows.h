@@ -63,6 +63,13 @@ public:
     bool uploadRunning() const { return m_upload->isRunning(); }
     Commands& commands() { return m_commands; }
 
+signals:
+    // The upload's progress, 0-100: 0 when it connects, rising as the
+    // address table's bytes leave, 100 when the converter reports success,
+    // 0 when the upload fails. The firmware's progress goes to bar 1012
+    // through DialogHost::setProgress.
+    void uploadProgress(int position);
+
 private:
     void onTransferEvent(const QString& targetIp, const TransferEvent& event);
     bool checkTransferTarget(const QString& targetIp);

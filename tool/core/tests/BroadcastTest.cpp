@@ -33,6 +33,15 @@ protected:
             return estate.listenForDiscovery(QHostAddress(QHostAddress::AnyIPv4), Endpoints().commandPort, &error);
         })) << error.toStdString();
     }
+    QList<quint8> requestsOf(int index)
+    {
+        QList<quint8> r;
+        m_sim.run([&](SimEstate& e) {
+            r = e.converters().at(index)->observed().requestTypes;
+            return true;
+        });
+        return r;
+    }
     QList<QByteArray> commandsOf(int index)
     {
         QList<QByteArray> c;
@@ -68,4 +77,18 @@ TEST_F(BrindleBroadcast, FactoryResetReachesEveryConverter)
     EXPECT_EQ(commandsOf(1), QList<QByteArray>({ FactoryResetCommandText() }));
     // Per-converter commands still go to one converter only.
     EXPECT_TRUE(commands.sendTest(QStringLiteral("127.0.0.2")));
+}
+
+// The broadcast listener sees unicasts to addresses where no converter lives;
+// none may answer them, or a mistyped target would look reachable.
+TEST_F(BrindleBroadcast, UnicastToAnAddressWithoutConverterIsNotAnswered)
+{
+    test::HostRecorder host;
+    Commands commands(host.host(), {}, host.grant(2));
+    commands.test(QStringLiteral("127.0.0.9"));
+    EXPECT_EQ(host.boxTexts(), QStringList { QStringLiteral("目标地址没响应！") });
+    commands.test(QStringLiteral("127.0.0.3"));
+    EXPECT_EQ(host.boxTexts().last(), QStringLiteral("测试成功！"));
+    EXPECT_TRUE(requestsOf(0).isEmpty());
+    EXPECT_EQ(requestsOf(1), QList<quint8> { FrameType::Test });
 }

@@ -5,13 +5,13 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QUdpSocket>
 
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
 using namespace brindle;
-
 
 TEST(BrindleDiscovery, TicksBuildAndKeepTheList)
 {
@@ -57,4 +57,26 @@ TEST(BrindleDiscovery, TicksBuildAndKeepTheList)
     const ListChanges second = discovery.tick(first.appended);
     EXPECT_TRUE(second.removedRows.isEmpty());
     EXPECT_TRUE(second.appended.isEmpty());
+}
+
+// A discovery socket that cannot be bound says so, naming address and port,
+// and the ticks send nothing.
+TEST(BrindleDiscovery, UnboundSocketIsReported)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress(QHostAddress::LocalHost), 0, QUdpSocket::DontShareAddress));
+    Endpoints endpoints;
+    endpoints.broadcast = QHostAddress(QHostAddress::LocalHost);
+    Discovery discovery(endpoints, QHostAddress(QHostAddress::LocalHost));
+    discovery.setBindPort(holder.localPort());
+    QStringList messages;
+    QObject::connect(
+        &discovery, &Discovery::openFailed, &discovery, [&](const QString& message) { messages.append(message); });
+    discovery.start();
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }));
+    EXPECT_TRUE(
+        messages.first().startsWith(QStringLiteral("无法打开设备发现端口 127.0.0.1:%1：").arg(holder.localPort())))
+        << messages.first().toStdString();
+    EXPECT_FALSE(discovery.isOpen());
+    EXPECT_TRUE(discovery.tick({}).appended.isEmpty());
 }

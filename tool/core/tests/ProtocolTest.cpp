@@ -1,5 +1,6 @@
 // Byte-level behaviour of the frames, seals, NDBG datagrams, field checks and
 // conversions.
+#include "core/Commands.h"
 #include "core/Fields.h"
 #include "core/Frame.h"
 #include "core/Seal.h"
@@ -212,6 +213,39 @@ INSTANTIATE_TEST_SUITE_P(BrindleFields, InetAddrRules,
         InetCase { "bareHexPrefix", "0x", std::nullopt }, InetCase { "letters", "abc", std::nullopt },
         InetCase { "empty", "", std::nullopt }, InetCase { "over32Bits", "4294967296", std::nullopt },
         InetCase { "trailingJunk", "1.2.3.4x", std::nullopt }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StrictCase {
+    const char* name;
+    const char16_t* text;
+    std::optional<quint32> value;
+};
+
+// The one reading of a typed address: what the field checks pass is what the
+// target, the auto-increment and the address table use.
+class StrictIpv4 : public testing::TestWithParam<StrictCase> { };
+TEST_P(StrictIpv4, ReadsOnlyFourDecimalParts)
+{
+    const QString text = QString::fromUtf16(GetParam().text);
+    EXPECT_EQ(ParseIpv4(text), GetParam().value);
+    EXPECT_EQ(IsValidIpv4(text), GetParam().value.has_value());
+    const std::optional<QHostAddress> target = Commands::TargetAddress(text);
+    if (GetParam().value && *GetParam().value != 0xFFFFFFFFu)
+        EXPECT_EQ(target, QHostAddress(*GetParam().value));
+    else
+        EXPECT_FALSE(target); // nothing is sent
+}
+INSTANTIATE_TEST_SUITE_P(BrindleFields, StrictIpv4,
+    testing::Values(StrictCase { "plain", u"192.168.3.100", 0xC0A80364u },
+        StrictCase { "leadingZeroIsDecimal", u"08.1.1.09", 0x08010109u },
+        StrictCase { "allOnesIsNoTarget", u"255.255.255.255", 0xFFFFFFFFu },
+        StrictCase { "threeDigitLeadingZero", u"010.1.1.1", std::nullopt },
+        StrictCase { "bareHexPrefix", u"0x.1", std::nullopt }, StrictCase { "hex", u"0x7f.0.0.1", std::nullopt },
+        StrictCase { "threeParts", u"10.1.300", std::nullopt }, StrictCase { "twoParts", u"127.1", std::nullopt },
+        StrictCase { "onePart", u"3232235876", std::nullopt }, StrictCase { "fourDigits", u"1234.1.1.1", std::nullopt },
+        StrictCase { "textAfterBlank", u"1.2.3.4 x", std::nullopt },
+        StrictCase { "trailingDot", u"1.2.3.4.", std::nullopt }, StrictCase { "emptyPart", u"1..2.3", std::nullopt },
+        StrictCase { "over255", u"1.2.3.256", std::nullopt }, StrictCase { "fullwidth", u"１.2.3.4", std::nullopt }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BrindleFields, NextIpAddress)

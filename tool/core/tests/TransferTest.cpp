@@ -17,16 +17,22 @@ using namespace brindle;
 
 namespace {
 
+bool isSending(int code)
+{
+    return code == TransferCode::FirmwareSending || code == TransferCode::UploadSending;
+}
+
 class BrindleTransfers : public testing::Test {
 protected:
-    void startConverter(ConverterSetup::TransferFault fault = ConverterSetup::TransferFault::None)
+    void startConverter(ConverterSetup::TransferFault fault = ConverterSetup::TransferFault::None, bool store = true)
     {
         ASSERT_TRUE(m_dir.isValid());
         ConverterSetup s;
         s.ports = { {}, 0, 0, 0 };
         s.stageDelayMs = 1;
         s.transferFault = fault;
-        s.storeDir = m_dir.filePath(QStringLiteral("store"));
+        if (store)
+            s.storeDir = m_dir.filePath(QStringLiteral("store"));
         QString error;
         ASSERT_TRUE(m_sim.add({ s }, &error)) << error.toStdString();
         m_sim.run([this](SimEstate& e) {
@@ -56,12 +62,25 @@ protected:
         return RunTransfer(
             r, [this](const TransferEvent& e) { m_events.append(e); }, m_host.grant());
     }
+    // The codes of the events that are more than a progress step.
     QList<int> codes() const
     {
         QList<int> c;
-        for (const TransferEvent& e : m_events)
-            c.append(e.code);
+        for (const TransferEvent& e : m_events) {
+            if (!isSending(e.code))
+                c.append(e.code);
+        }
         return c;
+    }
+    // The positions the bar is moved to, in order.
+    QList<int> progress() const
+    {
+        QList<int> p;
+        for (const TransferEvent& e : m_events) {
+            if (e.progress >= 0)
+                p.append(e.progress);
+        }
+        return p;
     }
     QStringList lines() const
     {
@@ -101,12 +120,9 @@ TEST_F(BrindleTransfers, FirmwareEndToEnd)
 {
     startConverter();
     const QByteArray data = content(2500);
-    EXPECT_EQ(run(request(TransferKind::Firmware, writeFile(QStringLiteral("fw.pkg"), data))), TransferResult::Closed);
+    EXPECT_EQ(run(request(TransferKind::Firmware, writeFile(QStringLiteral("fw.pkg"), data))), TransferResult::Done);
     EXPECT_EQ(codes(), QList<int>({ 0x401, 0x403, 0x482, 0x483, 0x484, 0x485, 0x486 }));
-    QList<int> progress;
-    for (const TransferEvent& e : m_events)
-        progress.append(e.progress);
-    EXPECT_EQ(progress, QList<int>({ 10, 20, 30, 40, 70, 80, 100 }));
+    EXPECT_EQ(progress(), QList<int>({ 10, 20, 30, 40, 70, 80, 100 }));
     EXPECT_EQ(lines().mid(0, 2),
         QStringList({ QStringLiteral("开始传输文件"), QStringLiteral("传输文件完成，共传输 2500 字节") }));
     EXPECT_EQ(lines().last(), QStringLiteral("升级成功！将在下次启动设备时生效！"));
@@ -128,7 +144,7 @@ TEST_F(BrindleTransfers, UploadEndToEndWithAnEmptyFile)
 {
     startConverter();
     EXPECT_EQ(
-        run(request(TransferKind::Upload, writeFile(QStringLiteral("table"), QByteArray()))), TransferResult::Closed);
+        run(request(TransferKind::Upload, writeFile(QStringLiteral("table"), QByteArray()))), TransferResult::Done);
     EXPECT_EQ(codes(), QList<int>({ 0x411, 0x413, 0x491, 0x492, 0x493 }));
     EXPECT_EQ(lines(),
         QStringList({ QStringLiteral("开始上传文件"), QStringLiteral("上传文件完成，共传输 0 字节"),
@@ -144,12 +160,15 @@ TEST_F(BrindleTransfers, UploadEndToEndWithAnEmptyFile)
 TEST_F(BrindleTransfers, ConverterReportsFailure)
 {
     startConverter(ConverterSetup::TransferFault::Fail);
-    run(request(TransferKind::Firmware, writeFile(QStringLiteral("fw.pkg"), content(3000))));
+    EXPECT_EQ(run(request(TransferKind::Firmware, writeFile(QStringLiteral("fw.pkg"), content(3000)))),
+        TransferResult::Refused);
     EXPECT_EQ(codes().mid(2), QList<int>({ 0x482, 0x483, 0x481, 0x487 }));
     EXPECT_EQ(m_events.last().progress, 0);
-    EXPECT_EQ(m_events[4].progress, -1); // "无法解压升级包文件" leaves the bar
-    run(request(TransferKind::Upload, writeFile(QStringLiteral("table"), content(80))));
+    EXPECT_EQ(progress(), QList<int>({ 10, 20, 30, 40, 0 })); // "无法解压升级包文件" leaves the bar
+    EXPECT_EQ(
+        run(request(TransferKind::Upload, writeFile(QStringLiteral("table"), content(80)))), TransferResult::Refused);
     EXPECT_EQ(codes().mid(2), QList<int>({ 0x491, 0x494 }));
+    EXPECT_EQ(progress(), QList<int>({ 0, 100, 0 }));
 }
 
 TEST_F(BrindleTransfers, NoiseAroundReportsYieldsTheSameEvents)
@@ -201,7 +220,9 @@ TEST_F(BrindleTransfers, SilentConverterIsGivenUpAfterTheBound)
     TransferRequest r = request(TransferKind::Firmware, writeFile(QStringLiteral("fw.pkg"), content(10)));
     r.silenceMs = 3000; // granted as 300 ms
     EXPECT_EQ(run(r), TransferResult::Silence);
-    EXPECT_EQ(codes(), QList<int>({ 0x401, 0x403, TransferCode::Silence }));
+    // The converter took the file but never said so: no completion line.
+    EXPECT_EQ(codes(), QList<int>({ 0x401, TransferCode::Silence }));
+    EXPECT_EQ(lines().last(), QStringLiteral("升级失败！目标设备【127.0.0.1】0.05 分钟没有回应，不再等待"));
     EXPECT_TRUE(m_host.waits().contains(3000));
     EXPECT_TRUE(m_host.waits().contains(TransferReceiveWaitMs));
     EXPECT_EQ(TransferRequest().silenceMs, 10 * 60 * 1000);
@@ -217,7 +238,8 @@ TEST_F(BrindleTransfers, ThreadDeliversEventsOnTheOwnersThreadOneAtATime)
     const TransferRequest r = request(TransferKind::Upload, writeFile(QStringLiteral("table"), content(5000)));
     ASSERT_TRUE(worker.start(r, [&](const TransferEvent& e) {
         onOwnerThread = onOwnerThread && QThread::currentThread() == QCoreApplication::instance()->thread();
-        seenCodes.append(e.code);
+        if (!isSending(e.code))
+            seenCodes.append(e.code);
     }));
     EXPECT_TRUE(worker.isRunning());
     EXPECT_FALSE(worker.start(r, {}));
@@ -245,4 +267,120 @@ TEST_F(BrindleTransfers, ClosingTheOwnerStopsASilentTransfer)
         QThread::msleep(100);
     }
     EXPECT_LT(t.elapsed(), 5000); // not the ten-minute silence bound
+}
+
+namespace {
+
+using Fault = ConverterSetup::TransferFault;
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    bool confirmed; // the converter reports its result
+};
+const FaultCase Faults[] = {
+    { "none", Fault::None, true },
+    { "closeAfterEnd", Fault::CloseAfterEnd, false },
+    { "resetMidway", Fault::ResetMidway, false },
+    { "neverRead", Fault::NeverRead, false },
+    { "answerTwice", Fault::AnswerTwice, true },
+};
+struct SizeCase {
+    const char* name;
+    int bytes;
+};
+const SizeCase Sizes[] = {
+    { "empty", 0 },
+    { "1B", 1 },
+    { "1KiB", 1024 },
+    { "100KiB", 100 * 1024 },
+    { "8MiB", 8 << 20 },
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+using OutcomeParam = std::tuple<TransferKind, SizeCase, FaultCase>;
+
+class TransferOutcomes : public BrindleTransfers, public testing::WithParamInterface<OutcomeParam> { };
+
+} // namespace
+
+// Whatever the file's size, and so whether the socket took it whole before
+// the converter read any of it: only the converter's result ends a transfer
+// as done, once; a close, a reset or silence is a failure that says so and
+// never shows a completion line.
+TEST_P(TransferOutcomes, OnlyTheResultCompletes)
+{
+    const auto& [kind, size, fault] = GetParam();
+    const bool firmware = kind == TransferKind::Firmware;
+    startConverter(fault.fault, false);
+    TransferRequest r = request(kind, writeFile(QStringLiteral("file"), content(size.bytes)));
+    r.silenceMs = 10000; // granted as 1 s
+    const TransferResult result = run(r);
+    const int doneCode = firmware ? TransferCode::FirmwareDone : TransferCode::UploadDone;
+    const int endCode = firmware ? TransferCode::FirmwareEndSent : TransferCode::UploadEndSent;
+    const QList<int> c = codes();
+    const QStringList l = lines();
+    ASSERT_FALSE(l.isEmpty());
+    if (fault.confirmed) {
+        EXPECT_EQ(result, TransferResult::Done);
+        EXPECT_EQ(c.count(doneCode), 1);
+        EXPECT_EQ(c.last(), doneCode);
+        EXPECT_EQ(c.count(endCode), 1);
+        EXPECT_TRUE(l.contains(
+            (firmware ? QStringLiteral("传输文件完成，共传输 %1 字节") : QStringLiteral("上传文件完成，共传输 %1 字节"))
+                .arg(size.bytes)));
+        EXPECT_EQ(progress().last(), 100);
+    } else {
+        EXPECT_TRUE(
+            result == TransferResult::Lost || result == TransferResult::SendFailed || result == TransferResult::Silence)
+            << int(result);
+        for (const QString& line : l)
+            EXPECT_FALSE(line.contains(QStringLiteral("完成"))) << line.toStdString();
+        EXPECT_FALSE(c.contains(endCode));
+        EXPECT_FALSE(c.contains(doneCode));
+        // The failure is the last line, names the target and says why.
+        EXPECT_TRUE(l.last().startsWith(firmware ? QStringLiteral("传") : QStringLiteral("上传文件失败！"))
+            || l.last().startsWith(QStringLiteral("升级失败！")))
+            << l.last().toStdString();
+        EXPECT_TRUE(l.last().contains(QStringLiteral("【127.0.0.1】"))) << l.last().toStdString();
+        EXPECT_EQ(progress().last(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BrindleTransfers, TransferOutcomes,
+    testing::Combine(testing::Values(TransferKind::Firmware, TransferKind::Upload), testing::ValuesIn(Sizes),
+        testing::ValuesIn(Faults)),
+    [](const testing::TestParamInfo<OutcomeParam>& info) {
+        return std::string(std::get<0>(info.param) == TransferKind::Firmware ? "firmware_" : "upload_")
+            + std::get<1>(info.param).name + "_" + std::get<2>(info.param).name;
+    });
+
+// The bar moves while a large file's bytes leave: firmware from 10 to 20,
+// the upload from 0 to 100, never backwards before the result.
+TEST_F(BrindleTransfers, ProgressFollowsTheBytes)
+{
+    startConverter(Fault::None, false);
+    for (const TransferKind kind : { TransferKind::Firmware, TransferKind::Upload }) {
+        const bool firmware = kind == TransferKind::Firmware;
+        ASSERT_EQ(run(request(kind, writeFile(QStringLiteral("big"), content(8 << 20)))), TransferResult::Done);
+        const QList<int> p = progress();
+        ASSERT_GE(p.size(), 3);
+        EXPECT_EQ(p.first(), firmware ? 10 : 0);
+        EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
+        const int low = firmware ? 10 : 0;
+        const int high = firmware ? 20 : 100;
+        EXPECT_TRUE(std::any_of(p.begin(), p.end(), [&](int v) { return v > low && v < high; }));
+        EXPECT_TRUE(p.contains(high));
+        EXPECT_EQ(p.last(), 100);
+        for (const TransferEvent& e : m_events)
+            EXPECT_EQ(e.kind, kind);
+    }
 }

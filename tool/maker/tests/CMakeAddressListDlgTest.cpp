@@ -163,7 +163,9 @@ TEST_F(MakerDialog, ExportWritesTheEncodedList)
     EXPECT_EQ(readFile(path).toHex(' '),
         QByteArray("03 05 00 00 c0 a8 03 05 "
                    "0a 1b 00 00 0a 00 00 01 "
-                   "01 02 00 00 01 02 00 03 "
+                   // A short form such as "1.2.3" is no address the installer
+                   // may type: all ones, as for any text that is no address.
+                   "01 02 00 00 ff ff ff ff "
                    "01 02 00 00 ff ff ff ff"));
 }
 

@@ -58,3 +58,16 @@ TEST(BrindleSimOptions, HelpAndBadArguments)
         EXPECT_EQ(code, 2);
     }
 }
+
+TEST(BrindleSimOptions, TransferFaultsByName)
+{
+    using Fault = ConverterSetup::TransferFault;
+    const std::pair<const char*, Fault> names[]
+        = { { "close-after-end", Fault::CloseAfterEnd }, { "reset-midway", Fault::ResetMidway },
+              { "never-read", Fault::NeverRead }, { "answer-twice", Fault::AnswerTwice } };
+    for (const auto& [name, fault] : names) {
+        const std::optional<SimOptions> o = parse({ QStringLiteral("--transfer-fault"), QString::fromLatin1(name) });
+        ASSERT_TRUE(o) << name;
+        EXPECT_EQ(o->converters.first().transferFault, fault) << name;
+    }
+}

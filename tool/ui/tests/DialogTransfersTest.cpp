@@ -168,8 +168,9 @@ TEST_F(TransferTest, ClosingDuringATransferEnds)
     target();
     chooseFirmware(100);
     click(1010);
-    ASSERT_TRUE(waitFor([this] { return logMessages().size() == 2; }));
-    EXPECT_EQ(logMessages().last(), QStringLiteral("传输文件完成，共传输 100 字节"));
+    // The converter has the whole file but never reports: no completion line.
+    ASSERT_TRUE(waitFor([this] { return converter().observed().transfers.size() == 1; }));
+    EXPECT_EQ(logMessages(), QStringList { QStringLiteral("开始传输文件") });
     dlg.reset();
     SUCCEED();
 }
