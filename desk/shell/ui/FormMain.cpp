@@ -96,6 +96,7 @@ TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
         { QStringLiteral("栋号"), QStringLiteral("单元号"), QStringLiteral("备注") });
     m_doorHosts->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_doorHosts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_doorHosts->setTabKeyNavigation(false);
     m_doorHosts->verticalHeader()->hide();
     m_doorHosts->horizontalHeader()->setStretchLastSection(true);
     m_doorHosts->setColumnWidth(0, 56);
@@ -109,6 +110,8 @@ TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
     m_swipeView->setAccessibleName(QStringLiteral("最新刷卡记录"));
     m_swipeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_swipeView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Arrows move within the lists; Tab moves between the window's controls.
+    m_swipeView->setTabKeyNavigation(false);
     m_swipeView->verticalHeader()->hide();
     m_swipeModel = new SwipeListModel(this);
     m_swipeView->setModel(m_swipeModel);

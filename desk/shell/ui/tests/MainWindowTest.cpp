@@ -122,7 +122,9 @@ TEST_F(MainWindowTest, FocusStartsOnTheSwipeListAndTheResetTakesItByTabOnly)
     auto* reset = child<QPushButton>("btn3");
     EXPECT_EQ(reset->focusPolicy(), Qt::TabFocus);
     const QImage plain = reset->grab().toImage();
-    reset->setFocus(Qt::TabFocusReason);
+    // Tab leaves the list for the window's next control and comes round to it.
+    for (int i = 0; i < 4 && !reset->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(reset->hasFocus());
     EXPECT_NE(reset->grab().toImage(), plain) << "the focused button looks focused on the blue header";
 }
