@@ -13,8 +13,9 @@ packages=(
   fonts-wqy-microhei
   iproute2 util-linux
   python3-xlwt python3-openpyxl
-  # looking at the windows under a virtual display: screenshots, typed input
-  xvfb xauth x11-utils imagemagick xdotool
+  # looking at the windows under a virtual display: screenshots, typed input,
+  # a window manager for title bars and closing windows
+  xvfb xauth x11-utils imagemagick xdotool openbox wmctrl
 )
 
 missing=()

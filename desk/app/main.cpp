@@ -5,6 +5,7 @@
 #include "shell/ui/MessageBoxPrompt.h"
 #include "shell/ui/SingleInstance.h"
 #include "shell/ui/StationRuntime.h"
+#include "widgets/StationIcon.h"
 
 #include <QApplication>
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("buildingdesk"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DESK_VERSION));
     desk::LoadStandardTranslations(&app);
+    // Every window, box and dialog carries the station's icon.
+    QApplication::setWindowIcon(desk::StationIcon());
 
     desk::MessageBoxPrompt boxes(desk::TFormMain1::kCaption);
     desk::installPrompt(&boxes);
@@ -50,6 +53,9 @@ int main(int argc, char** argv)
         return 1;
     }
     desk::TFormMain1 window(runtime);
+    // Sign-in opens before the main window shows, on the screen's middle;
+    // sign-out opens over the main window it closes.
+    logon.setParent(&window);
     QObject::connect(&instance, &desk::SingleInstance::raiseRequested, &window, &desk::TFormMain1::bringToFront);
     if (!window.start())
         return 0;

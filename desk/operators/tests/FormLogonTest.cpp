@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,6 +146,50 @@ TEST_F(FormLogonTest, EnterInPasswordSignsInAndCloses)
     EXPECT_EQ(accepted.count(), 1); // once: Enter is not taken by a default button too
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(m_prompt.shown().isEmpty());
+}
+
+TEST_F(FormLogonTest, EnterInTheCodeBoxMovesToThePasswordBox)
+{
+    TFormLogon form(m_db, QString(), QString(), QString());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* code = child<QLineEdit>(form, "EditGongHao");
+    auto* password = child<QLineEdit>(form, "EditMima");
+    ASSERT_EQ(QApplication::focusWidget(), code);
+    // What an operator-card reader types: the code, Enter; then the password.
+    QTest::keyClicks(code, QStringLiteral("8888"));
+    QTest::keyClick(code, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), password);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("6957"));
+    EXPECT_EQ(code->text(), QStringLiteral("8888"));
+    EXPECT_EQ(password->displayText(), QStringLiteral("####"));
+    EXPECT_FALSE(form.resultFlag()) << "Enter in the code box signs nobody in";
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_TRUE(form.resultFlag());
+    EXPECT_TRUE(m_prompt.shown().isEmpty());
+}
+
+TEST_F(FormLogonTest, SignOutSaysWhatItIsForAndOpensOverTheMainWindow)
+{
+    QWidget mainWindow;
+    mainWindow.setGeometry(60, 40, 1024, 700);
+    mainWindow.show();
+    TFormLogon signOut(m_db, TFormLogon::kSignOutMode, QStringLiteral("0001"), QString(), &mainWindow);
+    auto* purpose = child<QLabel>(signOut, "lblPurpose");
+    EXPECT_EQ(purpose->text(), QStringLiteral("退出系统：请输入操作员 0001 的密码"));
+    signOut.show();
+    EXPECT_TRUE(purpose->isVisible());
+    const QRect area = mainWindow.screen()->availableGeometry();
+    const QRect face = signOut.frameGeometry();
+    EXPECT_TRUE(area.contains(face));
+    if (area.contains(mainWindow.frameGeometry())) {
+        // Centred over the window it closes (where the screen lets it be).
+        EXPECT_EQ(face.center(), mainWindow.frameGeometry().center());
+    }
+
+    TFormLogon signIn(m_db, QString(), QString(), QString());
+    EXPECT_NE(child<QLabel>(signIn, "lblPurpose")->text(), purpose->text());
+    EXPECT_EQ(signIn.frameGeometry().center(), area.center()) << "sign-in opens in the middle of the screen";
 }
 
 TEST_F(FormLogonTest, SignOutNeedsTheSignedInOperatorsPassword)

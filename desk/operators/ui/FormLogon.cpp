@@ -2,16 +2,15 @@
 
 #include "operators/Operators.h"
 #include "shell/Prompt.h"
+#include "widgets/WindowGeometry.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QScreen>
 
 // The built-in face lives in this library's resources; a static library's
 // resources must be registered by name.
@@ -71,12 +70,21 @@ TFormLogon::TFormLogon(
 
     connect(m_btn1, &QPushButton::clicked, this, &TFormLogon::onBtn1);
     connect(m_password, &QLineEdit::returnPressed, this, &TFormLogon::onBtn1);
+    // An operator-card reader types the code and Enter: the password follows
+    // in its own box, masked, never in the code box in clear.
+    connect(m_code, &QLineEdit::returnPressed, this, [this] { m_password->setFocus(Qt::TabFocusReason); });
     connect(m_btn2, &QPushButton::clicked, this, &TFormLogon::reject);
+    place(parent);
+}
 
-    if (!parent) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
+void TFormLogon::place(const QWidget* parent)
+{
+    // Signing out is asked over the window it closes; signing in, before any
+    // window is up, in the middle of the screen. Either way the whole face
+    // stays on the screen's free area.
+    const QWidget* over = parent && parent->isVisible() ? parent->window() : nullptr;
+    const QRect area = AvailableArea(over ? over : this);
+    move(PlaceInside(size(), over ? over->frameGeometry() : area, area));
 }
 
 TFormLogon::~TFormLogon()
@@ -106,6 +114,10 @@ void TFormLogon::buildFace(const QString& titlePicture)
 
     faceLabel(this, QStringLiteral("IP联网门禁管理系统"), 24, QRect(0, 80, kWidth, 50));
     faceLabel(this, QStringLiteral("管理中心"), 16, QRect(0, 135, kWidth, 34));
+    // The window has no title bar, so what it is for is written on its face.
+    m_purpose = faceLabel(this, QString(), 12, QRect(0, 180, kWidth, 30));
+    m_purpose->setObjectName(QStringLiteral("lblPurpose"));
+    m_purpose->setStyleSheet(QStringLiteral("color: #ffe27a; background: transparent;"));
 
     m_version = new QLabel(QStringLiteral("Ver:") + QCoreApplication::applicationVersion(), this);
     m_version->setObjectName(QStringLiteral("lblVersion"));
@@ -161,6 +173,7 @@ void TFormLogon::applyMode()
         m_btn1->setText(QStringLiteral("签退"));
         m_btn2->setText(QStringLiteral("取消"));
         setWindowTitle(QStringLiteral("系统退出"));
+        m_purpose->setText(QStringLiteral("退出系统：请输入操作员 %1 的密码").arg(m_optCode));
         m_password->setFocus();
     } else {
         m_code->setReadOnly(false);
@@ -168,6 +181,7 @@ void TFormLogon::applyMode()
         m_btn1->setText(QStringLiteral("签到"));
         m_btn2->setText(QStringLiteral("退出"));
         setWindowTitle(QStringLiteral("系统登陆"));
+        m_purpose->setText(QStringLiteral("登录系统：请输入操作员号和密码"));
         m_code->setFocus();
     }
     m_code->setPalette(codePalette);

@@ -38,6 +38,7 @@ public:
 private:
     void buildFace(const QString& titlePicture);
     void applyMode();
+    void place(const QWidget* parent);
     void onBtn1();
 
     TDataModule1& m_db;
@@ -48,6 +49,7 @@ private:
 
     QLabel* m_image = nullptr;
     QLabel* m_version = nullptr;
+    QLabel* m_purpose = nullptr;
     QLineEdit* m_code = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_btn1 = nullptr;

@@ -1,14 +1,21 @@
 #include "FormMain.h"
 
+#include "RefreshCoalescer.h"
 #include "StationRuntime.h"
 #include "StatusPane.h"
+#include "SwipeListModel.h"
 
 #include "link/DeviceLink.h"
+#include "shell/Clock.h"
 #include "shell/Prompt.h"
+#include "widgets/WindowGeometry.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,9 +24,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -30,23 +34,6 @@ namespace desk {
 
 namespace {
 
-// Swipe-list columns and their headers; other columns stay hidden.
-struct SwipeColumn {
-    const char* field;
-    const char16_t* header;
-};
-constexpr SwipeColumn kSwipeColumns[] = {
-    { "occur", u"时间" },
-    { "opt", u"操作结果" },
-    { "CardID", u"卡号" },
-    { "XinMing", u"姓名" },
-    { "DongHao", u"栋号" },
-    { "DanYuanHao", u"单元号" },
-    { "FangHao", u"房号" },
-    { "trgDongHao", u"读卡栋号" },
-    { "trgDanYuanHao", u"读卡单元号" },
-};
-
 // Captions of the status panels that do not carry a value.
 constexpr const char16_t* kPanelCaptions[TFormMain1::kStatusPanels]
     = { u"操作员:", nullptr, u"姓名:", nullptr, u"级别:", nullptr, u"通信方式:", u"校验方式:", u"登录时间:", nullptr };
@@ -56,6 +43,23 @@ const QColor kLime(0, 255, 0);
 const QColor kRedBrown(128, 0, 0);
 const QColor kRed(255, 0, 0);
 
+// The size the window is laid out for, and the least it still works at.
+constexpr QSize kLaidOutSize(1024, 765);
+constexpr QSize kLeastSize(800, 540);
+
+// Frame traces are columns of hexadecimal bytes: they line up only in a
+// fixed-pitch font. Platforms without a configured one get a common family.
+QFont traceFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!QFontInfo(font).fixedPitch()) {
+        font.setFamilies({ QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"),
+            QStringLiteral("Consolas"), QStringLiteral("Courier New"), QStringLiteral("monospace") });
+        font.setStyleHint(QFont::TypeWriter);
+    }
+    return font;
+}
+
 } // namespace
 
 TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
@@ -64,7 +68,11 @@ TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
 {
     setObjectName(QStringLiteral("TFormMain1"));
     setWindowTitle(kCaption);
-    resize(1024, 765);
+    setMinimumSize(kLeastSize);
+    // The laid-out size when the screen holds it with a title bar, else what
+    // the screen leaves; a size the operator chose before wins over both.
+    resize(FitClientSize(kLaidOutSize, kLeastSize, AvailableArea(this)));
+    RestoreWindowGeometry(this);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -88,6 +96,7 @@ TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
         { QStringLiteral("栋号"), QStringLiteral("单元号"), QStringLiteral("备注") });
     m_doorHosts->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_doorHosts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_doorHosts->setTabKeyNavigation(false);
     m_doorHosts->verticalHeader()->hide();
     m_doorHosts->horizontalHeader()->setStretchLastSection(true);
     m_doorHosts->setColumnWidth(0, 56);
@@ -101,10 +110,24 @@ TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
     m_swipeView->setAccessibleName(QStringLiteral("最新刷卡记录"));
     m_swipeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_swipeView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Arrows move within the lists; Tab moves between the window's controls.
+    m_swipeView->setTabKeyNavigation(false);
     m_swipeView->verticalHeader()->hide();
-    m_swipeView->horizontalHeader()->setStretchLastSection(true);
-    m_swipeModel = new QSqlQueryModel(this);
+    m_swipeModel = new SwipeListModel(this);
     m_swipeView->setModel(m_swipeModel);
+    QHeaderView* swipeHeader = m_swipeView->horizontalHeader();
+    swipeHeader->setStretchLastSection(true);
+    // Columns take their widths from the first swipes and afterwards only
+    // when the operator asks: a double click on a divider fits that column,
+    // the header's menu fits them all. Sizing at every swipe made the list
+    // jump under the operator's eyes and cost most of the window's time.
+    swipeHeader->setToolTip(QStringLiteral("双击列分隔线调整该列宽度；右键可调整全部列宽"));
+    swipeHeader->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* fitColumns = new QAction(QStringLiteral("调整列宽"), swipeHeader);
+    fitColumns->setObjectName(QStringLiteral("actFitSwipeColumns"));
+    swipeHeader->addAction(fitColumns);
+    connect(fitColumns, &QAction::triggered, m_swipeView, &QTableView::resizeColumnsToContents);
+    m_swipeView->resizeColumnsToContents();
     swipesLayout->addWidget(m_swipeView);
 
     splitter->addWidget(hostsBox);
@@ -122,22 +145,27 @@ TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
     m_memo->setObjectName(QStringLiteral("Memo1"));
     m_memo->setAccessibleName(QStringLiteral("通信消息"));
     m_memo->setReadOnly(true);
+    m_memo->setFont(traceFont());
+    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Traces run for the whole session; the memo keeps the newest lines.
-    m_memo->setMaximumBlockCount(5000);
+    m_memo->setMaximumBlockCount(kMemoLines);
     messagesLayout->addWidget(m_memo);
     m_pages->addTab(messages, QStringLiteral("通信消息"));
     m_pages->setTabVisible(1, false);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this] { flushMemo(); });
+
+    m_listRefresh = new RefreshCoalescer([this] { refreshSwipeList(); }, this);
+    m_memoRefresh = new RefreshCoalescer([this] { flushMemo(); }, this);
 
     layout->addWidget(m_pages, 1);
     setCentralWidget(central);
     buildStatusBar();
     showInterfacePane();
 
-    connect(&m_runtime, &StationRuntime::memoReset, this,
-        [this](const QStringList& lines) { m_memo->setPlainText(lines.join(QLatin1Char('\n'))); });
-    connect(
-        &m_runtime, &StationRuntime::traceLine, this, [this](const QString& line) { m_memo->appendPlainText(line); });
-    connect(&m_runtime, &StationRuntime::swipeListChanged, this, &TFormMain1::refreshSwipeList);
+    connect(&m_runtime, &StationRuntime::memoReset, this, &TFormMain1::resetMemo);
+    connect(&m_runtime, &StationRuntime::traceLine, this, &TFormMain1::addTraceLine);
+    // The intake says once per stored batch that the list is out of date.
+    connect(&m_runtime, &StationRuntime::swipeListChanged, m_listRefresh, &RefreshCoalescer::request);
     connect(&m_runtime, &StationRuntime::doorListChanged, this, &TFormMain1::refreshDoorList);
     connect(&m_runtime, &StationRuntime::signedInChanged, this, &TFormMain1::applySignedIn);
     connect(&m_runtime, &StationRuntime::dataModuleClosing, this, &TFormMain1::releaseModels);
@@ -152,9 +180,17 @@ QWidget* TFormMain1::buildHeader(QWidget* parent)
     header->setObjectName(QStringLiteral("pnlTitle"));
     header->setFixedHeight(72);
     header->setFrameShape(QFrame::StyledPanel);
-    header->setStyleSheet(QStringLiteral("#pnlTitle { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                         "stop:0 #1c4f8c, stop:1 #5d8fc9); }"
-                                         "#pnlTitle QLabel { color: white; }"));
+    header->setStyleSheet(
+        QStringLiteral("#pnlTitle { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                       "stop:0 #1c4f8c, stop:1 #5d8fc9); }"
+                       "#pnlTitle QLabel { color: white; }"
+                       // On the blue header the style's own focus frame cannot be
+                       // seen: the focused button carries a bright border.
+                       "#pnlTitle QPushButton { background: #f4f7fb; color: #0d2f57; "
+                       "border: 1px solid #0d2f57; border-radius: 3px; padding: 4px 10px; }"
+                       "#pnlTitle QPushButton:hover { background: white; }"
+                       "#pnlTitle QPushButton:pressed { background: #c9d9ee; }"
+                       "#pnlTitle QPushButton:focus { border: 3px solid #ffc928; padding: 2px 8px; }"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(8, 4, 8, 4);
 
@@ -179,6 +215,11 @@ QWidget* TFormMain1::buildHeader(QWidget* parent)
     m_btn3 = new QPushButton(QStringLiteral("网络复位"), header);
     m_btn3->setObjectName(QStringLiteral("btn3"));
     m_btn3->setMinimumWidth(96);
+    // It acts on every door host at once: it is reached by Tab or the mouse,
+    // never by the focus the window opens with.
+    m_btn3->setFocusPolicy(Qt::TabFocus);
+    m_btn3->setAutoDefault(false);
+    m_btn3->setToolTip(QStringLiteral("向全部门口主机发送网络复位命令"));
     row->addWidget(m_btn3);
     connect(m_btn3, &QPushButton::clicked, this, &TFormMain1::onNetworkReset);
     return header;
@@ -239,6 +280,8 @@ bool TFormMain1::start()
     if (!m_runtime.startSession())
         return false;
     m_pages->setCurrentIndex(0);
+    // The work starts at the list of swipes.
+    m_swipeView->setFocus(Qt::OtherFocusReason);
     const QString picture = m_runtime.filePath(QStringLiteral("ad/Title.BMP"));
     QPixmap title;
     if (QFile::exists(picture) && title.load(picture)) {
@@ -265,22 +308,37 @@ void TFormMain1::applySignedIn()
 void TFormMain1::refreshSwipeList()
 {
     TDataModule1* db = m_runtime.dataModule();
-    if (!db || !db->isOpen() || !m_swipeModel)
+    if (!db || !db->isOpen())
         return;
-    m_swipeModel->setQuery(QSqlQuery(StationRuntime::swipeListStatement(), db->connection()));
-    const QSqlRecord record = m_swipeModel->record();
-    for (int c = 0; c < record.count(); ++c)
-        m_swipeView->setColumnHidden(c, true);
-    int visual = 0;
-    for (const SwipeColumn& column : kSwipeColumns) {
-        const int c = record.indexOf(QLatin1String(column.field));
-        if (c < 0)
-            continue;
-        m_swipeModel->setHeaderData(c, Qt::Horizontal, QString::fromUtf16(column.header));
-        m_swipeView->setColumnHidden(c, false);
-        m_swipeView->horizontalHeader()->moveSection(m_swipeView->horizontalHeader()->visualIndex(c), visual++);
+    m_swipeModel->refresh(*db);
+    if (!m_columnsSized && m_swipeModel->rowCount() > 0) {
+        m_swipeView->resizeColumnsToContents();
+        m_columnsSized = true;
     }
-    m_swipeView->resizeColumnsToContents();
+}
+
+void TFormMain1::resetMemo(const QStringList& lines)
+{
+    m_memoPending.clear();
+    m_memo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TFormMain1::addTraceLine(const QString& line)
+{
+    m_memoPending.append(clock().now().toString(QStringLiteral("hh:mm:ss.zzz ")) + line);
+    // Lines the memo would drop anyway are not kept while it is hidden.
+    if (m_memoPending.size() > kMemoLines)
+        m_memoPending.remove(0, m_memoPending.size() - kMemoLines);
+    m_memoRefresh->request();
+}
+
+void TFormMain1::flushMemo()
+{
+    // A hidden memo is not painted or laid out; its lines wait until it shows.
+    if (m_memoPending.isEmpty() || !m_memo->isVisible())
+        return;
+    m_memo->appendPlainText(m_memoPending.join(QLatin1Char('\n')));
+    m_memoPending.clear();
 }
 
 void TFormMain1::refreshDoorList()
@@ -298,27 +356,25 @@ void TFormMain1::refreshDoorList()
 
 void TFormMain1::releaseModels()
 {
-    // The model's query belongs to the connection's driver: it goes while the
-    // connection still exists.
-    if (!m_swipeModel)
-        return;
-    m_swipeView->setModel(nullptr);
-    delete m_swipeModel;
-    m_swipeModel = nullptr;
+    // No refresh may run on a data module that is going.
+    m_listRefresh->stop();
 }
 
 void TFormMain1::onNetworkReset()
 {
-    m_runtime.sendNetworkReset();
-    prompt().information(QStringLiteral("网络复位完成"));
+    // A send that failed has shown its own warning; the success text would
+    // contradict it.
+    if (m_runtime.sendNetworkReset())
+        prompt().information(QStringLiteral("网络复位完成"));
 }
 
 void TFormMain1::onCheckModeDoubleClick()
 {
-    m_runtime.sendCheckMode();
+    const bool sent = m_runtime.sendCheckMode();
     if (DeviceLink* link = m_runtime.link())
         link->clearAckFlag();
-    prompt().information(QStringLiteral("更新完成"));
+    if (sent)
+        prompt().information(QStringLiteral("更新完成"));
 }
 
 void TFormMain1::bringToFront()
@@ -349,6 +405,7 @@ void TFormMain1::closeEvent(QCloseEvent* event)
         return;
     }
     m_closed = true;
+    SaveWindowGeometry(this);
     m_runtime.shutdown();
     event->accept();
 }

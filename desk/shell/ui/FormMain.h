@@ -2,21 +2,23 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QSqlQueryModel;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
 
 namespace desk {
 
+class RefreshCoalescer;
 class StationRuntime;
 class StatusPane;
+class SwipeListModel;
 
 // The station's main window: header with the network reset, the live swipe
 // list, the door-host list, the device trace memo and the status bar. It is
@@ -28,6 +30,8 @@ class TFormMain1 final : public QMainWindow {
 public:
     static inline const QString kCaption = QStringLiteral("智能楼宇联网管理系统");
     static constexpr int kStatusPanels = 10;
+    // Lines the device-trace memo keeps; older ones drop off the top.
+    static constexpr int kMemoLines = 2000;
 
     explicit TFormMain1(StationRuntime& runtime, QWidget* parent = nullptr);
     ~TFormMain1() override;
@@ -50,6 +54,9 @@ private:
     void showInterfacePane();
     void applySignedIn();
     void refreshSwipeList();
+    void resetMemo(const QStringList& lines);
+    void addTraceLine(const QString& line);
+    void flushMemo();
     void refreshDoorList();
     void releaseModels();
     void onNetworkReset();
@@ -62,7 +69,11 @@ private:
     QPushButton* m_btn3 = nullptr;
     QTabWidget* m_pages = nullptr;
     QTableView* m_swipeView = nullptr;
-    QSqlQueryModel* m_swipeModel = nullptr;
+    SwipeListModel* m_swipeModel = nullptr;
+    RefreshCoalescer* m_listRefresh = nullptr;
+    RefreshCoalescer* m_memoRefresh = nullptr;
+    QStringList m_memoPending;
+    bool m_columnsSized = false;
     QTableWidget* m_doorHosts = nullptr;
     QPlainTextEdit* m_memo = nullptr;
     StatusPane* m_rzstspn1 = nullptr;

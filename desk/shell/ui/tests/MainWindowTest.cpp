@@ -6,13 +6,18 @@
 #include "data/DataModule.h"
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
+#include "shell/Clock.h"
+#include "widgets/WindowGeometry.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QUdpSocket>
@@ -47,7 +52,9 @@ TEST_F(MainWindowTest, ShowsTheSignedInOperatorPanesAndLists)
 {
     startAs(QStringLiteral("0001"));
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("智能楼宇联网管理系统"));
-    EXPECT_EQ(m_window->size(), QSize(1024, 765));
+    // Laid out for 1024 x 765; on a screen too small for that with a title
+    // bar, what the screen's free area leaves.
+    EXPECT_EQ(m_window->size(), FitClientSize(QSize(1024, 765), QSize(800, 540), AvailableArea(m_window.get())));
     EXPECT_EQ(m_window->statusPanel(1)->text(), QStringLiteral("0001"));
     EXPECT_EQ(m_window->statusPanel(3)->text(), QStringLiteral("管理员"));
     EXPECT_EQ(m_window->statusPanel(5)->text(), QStringLiteral("3"));
@@ -70,12 +77,89 @@ TEST_F(MainWindowTest, ShowsTheSignedInOperatorPanesAndLists)
     EXPECT_EQ(hosts->item(0, 0)->text() + hosts->item(0, 1)->text(), QStringLiteral("21"));
     EXPECT_EQ(hosts->item(1, 0)->text() + hosts->item(1, 1)->text(), QStringLiteral("32"));
 
+    // The memo's tab is the maintainer's: for anyone else it holds the
+    // title lines and the traces never reach it.
     auto* memo = child<QPlainTextEdit>("Memo1");
-    const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 3) << memo->toPlainText().toStdString();
+    EXPECT_EQ(
+        memo->toPlainText(), m_runtime->settings().TitleText() + QStringLiteral("\n============================="));
+}
+
+TEST_F(MainWindowTest, MemoShowsStampedTracesWhenVisibleAndKeepsTheNewest)
+{
+    const ManualClock clock(QDateTime(QDate(2026, 1, 15), QTime(9, 30, 0, 250)));
+    installClock(&clock);
+    startAs(QStringLiteral("8888"));
+    auto* memo = child<QPlainTextEdit>("Memo1");
+    EXPECT_TRUE(QFontInfo(memo->font()).fixedPitch());
+    ASSERT_EQ(memo->blockCount(), 2) << "the start-up trace waits while the tab is not shown";
+
+    child<QTabWidget>("pgcMain")->setCurrentIndex(1);
+    QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines.at(0), m_runtime->settings().TitleText());
     EXPECT_EQ(lines.at(1), QStringLiteral("============================="));
-    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("Snd data: ")));
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("09:30:00.250 Snd data: "))) << lines.at(2).toStdString();
+
+    // A long session: the memo keeps its newest lines, in order.
+    for (int i = 0; i < TFormMain1::kMemoLines + 500; ++i)
+        emit m_runtime->traceLine(QStringLiteral("line %1").arg(i));
+    EXPECT_TRUE(QTest::qWaitFor([memo] { return memo->toPlainText().endsWith(QStringLiteral(" line 2499")); }, 2000));
+    EXPECT_EQ(memo->blockCount(), TFormMain1::kMemoLines);
+    installClock(nullptr);
+}
+
+TEST_F(MainWindowTest, FocusStartsOnTheSwipeListAndTheResetTakesItByTabOnly)
+{
+    startAs(QStringLiteral("0001"));
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), child<QTableView>("dbgrdSwipe"));
+    // Space and Enter on the window as it opened reach no door host.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(m_log.frames.isEmpty());
+    EXPECT_TRUE(m_prompt.texts().isEmpty());
+
+    auto* reset = child<QPushButton>("btn3");
+    EXPECT_EQ(reset->focusPolicy(), Qt::TabFocus);
+    const QImage plain = reset->grab().toImage();
+    // Tab leaves the list for the window's next control and comes round to it.
+    for (int i = 0; i < 4 && !reset->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(reset->hasFocus());
+    EXPECT_NE(reset->grab().toImage(), plain) << "the focused button looks focused on the blue header";
+}
+
+struct FailedSendCase {
+    const char* name;
+    bool reset; // the network reset button; otherwise a double click on the check-mode pane
+};
+
+class MainWindowFailedSendTest : public MainWindowTest, public ::testing::WithParamInterface<FailedSendCase> { };
+
+TEST_P(MainWindowFailedSendTest, ShowsTheWarningAloneWithoutTheSuccessText)
+{
+    startAs(QStringLiteral("0001"));
+    m_forwarder.refuse = true;
+    if (GetParam().reset)
+        child<QPushButton>("btn3")->click();
+    else
+        QTest::mouseDClick(child<StatusPane>("rzstspn2"), Qt::LeftButton);
+    EXPECT_EQ(m_log.frames.size(), 1);
+    EXPECT_EQ(m_prompt.texts(), QStringList { QStringLiteral("错误：网络连接失败，请稍候操作") });
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, MainWindowFailedSendTest,
+    ::testing::Values(FailedSendCase { "NetworkReset", true }, FailedSendCase { "CheckMode", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, ClosingRemembersTheSizeTheOperatorChose)
+{
+    startAs(QStringLiteral("0001"));
+    m_window->resize(900, 600);
+    ASSERT_TRUE(m_window->close());
+    TFormMain1 next(*m_runtime);
+    EXPECT_EQ(next.size(), QSize(900, 600));
 }
 
 struct LevelCase {

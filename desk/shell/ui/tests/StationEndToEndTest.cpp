@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -60,6 +61,8 @@ TEST(StationEndToEndTest, SignsInReceivesASwipeAndCloses)
     installPrompt(&boxes);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // The remembered window size goes to the test's folder, not the user's.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
 
     sim::DoorSim doors;
     const int converter = doors.addConverter({ kConverter, 0 });
@@ -109,7 +112,8 @@ TEST(StationEndToEndTest, SignsInReceivesASwipeAndCloses)
     EXPECT_EQ(rows.value(0, QStringLiteral("trgDanYuanHao")).toString(), QStringLiteral("2"));
     auto* list = window.findChild<QTableView*>(QStringLiteral("dbgrdSwipe"));
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->model()->rowCount(), 1);
+    // The list follows within its refresh interval.
+    EXPECT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount() == 1; }, 1000));
 
     // Closing asks for the password of the signed-in operator again.
     answerLogon(QString(), QStringLiteral("6957"));

@@ -4,11 +4,13 @@
 
 #include "link/ForwardingService.h"
 #include "operators/Password.h"
+#include "shell/Pacer.h"
 #include "shell/Prompt.h"
 #include "shell/SettingsFile.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -39,9 +41,11 @@ public:
     {
         m_log.calls << QStringLiteral("BroadcastData");
         m_log.frames << frame.toByteArray();
-        return true;
+        return !refuse;
     }
     void StopService() override { m_log.calls << QStringLiteral("StopService"); }
+    // The network takes no frame (a cable pulled, the service gone).
+    bool refuse = false;
     void deliver(const QByteArray& datagram) const
     {
         if (m_deliver)
@@ -85,9 +89,16 @@ protected:
     {
         setPasswordHashCost(PasswordHashCost::Minimum);
         installPrompt(&m_prompt);
+        installPacer(&m_pacer);
         ASSERT_TRUE(m_dir.isValid());
+        // Remembered window geometry goes to the test's own folder.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
     }
-    void TearDown() override { installPrompt(nullptr); }
+    void TearDown() override
+    {
+        installPacer(nullptr);
+        installPrompt(nullptr);
+    }
 
     StationSetup setup()
     {
@@ -110,6 +121,8 @@ protected:
     FakeForwarder m_forwarder { m_log };
     FakeSignIn m_signIn { m_log };
     ScriptedPrompt m_prompt;
+    // Refresh intervals of 100 ms are granted as 1 ms.
+    TestPacer m_pacer { 100, 1 };
 };
 
 // The check-mode command as it travels: mode 0, frames carry the check byte.

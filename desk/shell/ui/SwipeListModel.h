@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+namespace desk {
+
+class TDataModule1;
+
+// The main window's list of the newest swipes. It holds only the columns the
+// operator sees, in screen order, so assistive technology reads no hidden
+// ones; the row's `idx` is its identity, not a column. A refresh merges the
+// new rows in (rows inserted at the top, old ones removed at the bottom), so
+// the view keeps its selection, column widths and stretch.
+class SwipeListModel final : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SwipeListModel)
+
+public:
+    // The role that carries a row's `idx`.
+    static constexpr int IdxRole = Qt::UserRole + 1;
+    // The stored status text of a swipe the door host refused.
+    static inline const QString kRefused = QStringLiteral("无效卡");
+    // What the intake stores for a card with no registered holder.
+    static inline const QString kNoHolder = QStringLiteral("Null");
+
+    struct Row {
+        qint64 idx = 0;
+        QVariantList values; // one per shown column
+    };
+
+    explicit SwipeListModel(QObject* parent = nullptr);
+    ~SwipeListModel() override;
+
+    // The statement of the list: the newest 15 swipes, the shown columns in
+    // screen order after `idx`.
+    static QString statement();
+    // The stored field of each shown column, in screen order.
+    static QStringList fields();
+
+    // Runs the statement and merges its rows in; false (list unchanged) when
+    // the query fails.
+    bool refresh(TDataModule1& db);
+    // Merges rows ordered by `idx`, newest first.
+    void apply(const QList<Row>& rows);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    bool isRefused(int row) const;
+
+private:
+    QList<Row> m_rows;
+};
+
+} // namespace desk
