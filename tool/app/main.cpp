@@ -1,4 +1,5 @@
 #include "BrindleDlg.h"
+#include "WindowLook.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(brindle::ProgramIcon());
     // Qt's own texts (the standard buttons 确定/取消/是/否) in Chinese.
     QTranslator qtbase;
     if (qtbase.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -20,17 +20,6 @@ int hexValue(QChar c)
     return -1;
 }
 
-bool isAsciiDigit(char16_t u)
-{
-    return u >= u'0' && u <= u'9';
-}
-
-// Blanks as the C library counts them in the "C" locale.
-bool isAsciiSpace(char16_t u)
-{
-    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\v' || u == u'\f' || u == u'\r';
-}
-
 } // namespace
 
 // The converter reads these texts in the system code page. Only ASCII
@@ -53,74 +42,6 @@ std::array<std::uint8_t, 2> hostNumberBytes(const QString& text)
         out[static_cast<std::size_t>(i / 2)] = static_cast<std::uint8_t>(high * 16 + low);
     }
     return out;
-}
-
-std::optional<std::uint32_t> parseDottedAddress(const QString& text)
-{
-    std::uint64_t parts[4] = {};
-    int count = 0;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto at = [&](qsizetype k) -> char16_t { return k < n ? text.at(k).unicode() : u'\0'; };
-
-    for (;;) {
-        if (!isAsciiDigit(at(i)))
-            return std::nullopt;
-        std::uint64_t value = 0;
-        int base = 10;
-        if (at(i) == u'0') {
-            ++i;
-            if (at(i) == u'x' || at(i) == u'X') {
-                // "0x" must be followed by a hexadecimal digit; otherwise the
-                // x is a stray character after the number 0.
-                if (hexValue(QChar(at(i + 1))) < 0)
-                    return std::nullopt;
-                base = 16;
-                ++i;
-            } else {
-                base = 8;
-            }
-        }
-        for (;; ++i) {
-            const char16_t c = at(i);
-            int digit = -1;
-            if (isAsciiDigit(c))
-                digit = c - u'0';
-            else if (base == 16)
-                digit = hexValue(QChar(c));
-            if (digit < 0)
-                break;
-            if (digit >= base)
-                return std::nullopt; // 8 or 9 in an octal part
-            value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
-            if (value > 0xFFFFFFFFu)
-                return std::nullopt;
-        }
-        if (count == 4)
-            return std::nullopt;
-        parts[count++] = value;
-        if (at(i) == u'.') {
-            ++i;
-            continue;
-        }
-        break;
-    }
-    const char16_t end = at(i);
-    if (end != u'\0' && !isAsciiSpace(end))
-        return std::nullopt;
-
-    // The last part fills the bytes the earlier ones leave.
-    static constexpr std::uint64_t kLastMax[4] = { 0xFFFFFFFFu, 0xFFFFFFu, 0xFFFFu, 0xFFu };
-    for (int k = 0; k + 1 < count; ++k) {
-        if (parts[k] > 0xFF)
-            return std::nullopt;
-    }
-    if (parts[count - 1] > kLastMax[count - 1])
-        return std::nullopt;
-    std::uint64_t address = parts[count - 1];
-    for (int k = 0; k + 1 < count; ++k)
-        address |= parts[k] << (24 - 8 * k);
-    return static_cast<std::uint32_t>(address);
 }
 
 AddressRecord encodeAddressRecord(const AddressRow& row)

@@ -30,13 +30,6 @@ using AddressRecord = std::array<std::uint8_t, kAddressRecordSize>;
 // text does not give are zero ("0A1b" -> 0A 1B, "7" -> 00 00).
 std::array<std::uint8_t, 2> hostNumberBytes(const QString& text);
 
-// The address of an "IP地址" text by the classic dotted rules: one to four
-// parts, each decimal, octal (leading 0) or hexadecimal (0x); the last part
-// fills the remaining bytes; anything after a blank is ignored. Returns the
-// address with the first octet in the high byte, or nothing when the text is
-// no address.
-std::optional<std::uint32_t> parseDottedAddress(const QString& text);
-
 AddressRecord encodeAddressRecord(const AddressRow& row);
 // All records in list order; size is 8 x rows.
 QByteArray encodeAddressTable(const QList<AddressRow>& rows);

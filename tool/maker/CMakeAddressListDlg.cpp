@@ -1,8 +1,14 @@
 #include "CMakeAddressListDlg.h"
 
 #include "BoxPrompt.h"
+#include "ImportReport.h"
 #include "SheetGrid.h"
+#include "WindowLook.h"
 #include "WorkbookReader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,10 +22,7 @@ namespace brindle {
 
 namespace {
 
-QString importFailedText()
-{
-    return QStringLiteral("导入失败！请检查地址表格式是否正确。");
-}
+const QString geometryKey = QStringLiteral("maker/geometry");
 
 QPushButton* makeButton(QWidget* parent, int id, const QString& caption)
 {
@@ -53,9 +56,22 @@ void CMakeAddressListDlg::setReader(AddressSheetReader* reader)
     m_reader = reader ? reader : m_ownReader.get();
 }
 
+void CMakeAddressListDlg::setSettings(QSettings* settings)
+{
+    m_settings = settings;
+    RestoreWindow(*this, m_settings, geometryKey, size());
+}
+
+void CMakeAddressListDlg::done(int result)
+{
+    SaveWindow(*this, m_settings, geometryKey);
+    QDialog::done(result);
+}
+
 void CMakeAddressListDlg::buildControls()
 {
     setWindowTitle(QStringLiteral("制作地址表"));
+    setWindowIcon(ProgramIcon());
     setFont(QFont(QStringLiteral("宋体"), 9));
     // 398 x 257 dialog units at this font.
     resize(600, 390);
@@ -139,18 +155,37 @@ void CMakeAddressListDlg::appendRows(const QList<AddressRow>& rows)
 
 void CMakeAddressListDlg::OnOpen()
 {
-    const QString path = m_prompt->openFileName();
+    const QString path = m_prompt->openFileName(QStringLiteral("Excel (*.xls *.xlsx);;所有文件 (*)"));
     if (!path.isEmpty())
         m_path->setText(path);
 }
 
 void CMakeAddressListDlg::OnImport()
 {
-    const SheetImport result = m_reader->read(m_path->text());
+    const QString path = m_path->text();
+    SheetImport result;
+    {
+        // An .xls is read by a process of its own, which may take a moment.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        result = m_reader->read(path);
+        QApplication::restoreOverrideCursor();
+    }
     // Rows read before a failure stay in the list.
     appendRows(result.rows);
-    if (!result.ok)
-        m_prompt->fail(QStringLiteral("错误"), importFailedText());
+    if (!result.ok) {
+        m_prompt->fail(QStringLiteral("错误"),
+            importFailedFirstLine() + QStringLiteral("\r\n") + importFailureDetail(result, path));
+        return;
+    }
+    // A second import of the same sheet, or a sheet that names a host twice,
+    // would give the converter two addresses for one host.
+    const QList<AddressRow> all = rows();
+    const QList<DuplicateHost> duplicates = duplicateHosts(all);
+    const QString text = importDoneText(static_cast<int>(result.rows.size()), static_cast<int>(all.size()), duplicates);
+    if (duplicates.isEmpty())
+        m_prompt->inform(QStringLiteral("信息："), text);
+    else
+        m_prompt->ask({ BoxIcon::Warning, BoxButtons::Ok, QStringLiteral("警告："), text });
 }
 
 void CMakeAddressListDlg::OnExport()
@@ -164,10 +199,17 @@ void CMakeAddressListDlg::OnExport()
     const QString path = m_prompt->saveFileName();
     if (path.isEmpty())
         return;
-    if (writeAddressTable(path, table).ok)
-        m_prompt->inform(QStringLiteral("信息："), QStringLiteral("地址列表导出成功！"));
-    else
-        m_prompt->fail(QStringLiteral("错误："), QStringLiteral("地址列表导出失败！"));
+    const WriteResult written = writeAddressTable(path, table);
+    if (written.ok) {
+        m_prompt->inform(QStringLiteral("信息："),
+            QStringLiteral("地址列表导出成功！\r\n%1 行已写入 %2")
+                .arg(list.size())
+                .arg(QDir::toNativeSeparators(path)));
+        emit tableExported(path);
+    } else {
+        m_prompt->fail(QStringLiteral("错误："),
+            QStringLiteral("地址列表导出失败！\r\n无法写入 %1：%2").arg(QDir::toNativeSeparators(path), written.error));
+    }
 }
 
 void CMakeAddressListDlg::OnClear()

@@ -9,6 +9,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QSettings;
 class QTableWidget;
 
 namespace brindle {
@@ -35,6 +36,8 @@ public:
     // reader. The dialog does not own what it is given.
     void setPrompt(Prompt* prompt);
     void setReader(AddressSheetReader* reader);
+    // Where the window's size and place are kept; null remembers nothing.
+    void setSettings(QSettings* settings);
 
     // The list's rows, top to bottom.
     QList<AddressRow> rows() const;
@@ -44,6 +47,13 @@ public:
     void OnExport();
     void OnClear();
 
+    void done(int result) override;
+
+signals:
+    // A table was written to `path`; the main dialog takes it as the file
+    // to upload.
+    void tableExported(const QString& path);
+
 private:
     void buildControls();
     void appendRows(const QList<AddressRow>& rows);
@@ -52,6 +62,7 @@ private:
     std::unique_ptr<AddressSheetReader> m_ownReader;
     Prompt* m_prompt = nullptr;
     AddressSheetReader* m_reader = nullptr;
+    QSettings* m_settings = nullptr;
 
     QLineEdit* m_path = nullptr;
     QPushButton* m_open = nullptr;

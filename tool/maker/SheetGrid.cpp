@@ -81,8 +81,12 @@ const std::map<int, SheetCell>* SheetGrid::row(int row) const
 
 SheetImport extractAddressRows(const SheetGrid& grid)
 {
-    if (grid.isEmpty())
-        return SheetImport::failure(QStringLiteral("the first worksheet is empty"));
+    if (grid.isEmpty()) {
+        SheetImport out
+            = SheetImport::failure(QStringLiteral("the first worksheet is empty"), ImportFailure::EmptySheet);
+        out.sheet = grid.name;
+        return out;
+    }
     const int header = grid.firstRow();
     int hostColumn = -1;
     int addressColumn = -1;
@@ -98,11 +102,16 @@ SheetImport extractAddressRows(const SheetGrid& grid)
             addressColumn = column;
     }
     if (hostColumn < 0 || addressColumn < 0) {
-        return SheetImport::failure(QStringLiteral("the first worksheet has no column \"%1\"")
-                                        .arg(hostColumn < 0 ? hostNumberTitle() : addressTitle()));
+        const QString missing = hostColumn < 0 ? hostNumberTitle() : addressTitle();
+        SheetImport out = SheetImport::failure(
+            QStringLiteral("the first worksheet has no column \"%1\"").arg(missing), ImportFailure::MissingColumn);
+        out.sheet = grid.name;
+        out.column = missing;
+        return out;
     }
 
     SheetImport out;
+    out.sheet = grid.name;
     const int last = grid.lastRow();
     for (int r = header + 1; r <= last; ++r) {
         const SheetCell* host = grid.cell(r, hostColumn);
@@ -110,9 +119,10 @@ SheetImport extractAddressRows(const SheetGrid& grid)
         const auto hostText = host ? cellText(*host) : std::nullopt;
         const auto addressText = address ? cellText(*address) : std::nullopt;
         if (!hostText || !addressText) {
-            out.detail = QStringLiteral("row %1 has no value in column \"%2\"")
-                             .arg(r + 1)
-                             .arg(hostText ? addressTitle() : hostNumberTitle());
+            out.reason = ImportFailure::EmptyCell;
+            out.row = r + 1;
+            out.column = hostText ? addressTitle() : hostNumberTitle();
+            out.detail = QStringLiteral("row %1 has no value in column \"%2\"").arg(out.row).arg(out.column);
             return out;
         }
         out.rows.append({ *hostText, *addressText });

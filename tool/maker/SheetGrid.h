@@ -39,22 +39,49 @@ public:
     int lastRow() const;
     // Columns of a row, left to right, with their cells.
     const std::map<int, SheetCell>* row(int row) const;
+    // The worksheet's name as the workbook lists it, for the operator's messages.
+    QString name;
 
 private:
     std::map<int, std::map<int, SheetCell>> m_rows;
     qsizetype m_cells = 0;
 };
 
+// Why an import stopped; the maker names the file, sheet, row or column on
+// the second line of its message from these.
+enum class ImportFailure {
+    None,
+    NoFile, // no workbook chosen
+    CannotOpen, // the file cannot be read (detail: the system's reason)
+    NotWorkbook, // neither .xls nor .xlsx by its first bytes
+    Unreadable, // a damaged or unsupported workbook (detail: what was found)
+    EmptySheet, // the first worksheet holds nothing
+    MissingColumn, // `column` is not among the titles
+    EmptyCell, // `row` has no value in `column`
+    ReaderCrashed, // the .xls reading process died (detail: how)
+    ReaderTimedOut, // the .xls reading process ran out of time
+};
+
 // What one import yields: the rows read in order, and whether the workbook
 // was read to its end. On a failure the rows read before it are kept, and
-// `detail` says what went wrong (for the log and the tests; the operator sees
-// the one fixed import message).
+// `reason` with `sheet`, `row` and `column` says where it stopped; `detail`
+// carries the reader's own words about damaged files.
 struct SheetImport {
     QList<AddressRow> rows;
     bool ok = false;
     QString detail;
+    ImportFailure reason = ImportFailure::None;
+    QString sheet {}; // name of the worksheet read, when known
+    int row = 0; // 1-based worksheet row of an EmptyCell failure
+    QString column {}; // the column title of a MissingColumn or EmptyCell failure
 
-    static SheetImport failure(const QString& why) { return { {}, false, why }; }
+    static SheetImport failure(const QString& why, ImportFailure kind = ImportFailure::Unreadable)
+    {
+        SheetImport out;
+        out.detail = why;
+        out.reason = kind;
+        return out;
+    }
 };
 
 // The column titles the table is read by.

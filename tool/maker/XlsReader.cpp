@@ -1,88 +1,46 @@
 #include "XlsReader.h"
 
-#include <QFile>
+#include "XlsFrames.h"
 
-#include <freexl.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 
 namespace brindle {
 
-namespace {
-
-class Workbook final {
-public:
-    ~Workbook()
-    {
-        // The library asks for a close even after a failed open.
-        if (m_handle)
-            freexl_close(m_handle);
-    }
-    const void** slot() { return &m_handle; }
-    const void* handle() const { return m_handle; }
-
-private:
-    const void* m_handle = nullptr;
-};
-
-SheetImport failed(const QString& what, int code)
+QString xlsReaderProgram()
 {
-    return SheetImport::failure(QStringLiteral("%1 (code %2)").arg(what).arg(code));
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brindle-xls"));
 }
 
-SheetCell cellOf(const FreeXL_CellValue& value)
+SheetImport readXlsFile(const QString& path, const XlsReadOptions& options)
 {
-    switch (value.type) {
-    case FREEXL_CELL_INT:
-        return SheetCell::ofNumber(value.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return SheetCell::ofNumber(value.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return SheetCell::ofText(value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString());
-    default:
-        return {};
+    QProcess reader;
+    reader.setProgram(options.program.isEmpty() ? xlsReaderProgram() : options.program);
+    reader.setArguments(options.arguments + QStringList { path });
+    reader.setStandardInputFile(QProcess::nullDevice());
+    reader.setStandardErrorFile(QProcess::nullDevice());
+    reader.start();
+    if (!reader.waitForStarted(options.timeoutMs)) {
+        return SheetImport::failure(
+            QStringLiteral("the reader %1 cannot be started: %2").arg(reader.program(), reader.errorString()),
+            ImportFailure::ReaderCrashed);
     }
-}
-
-} // namespace
-
-SheetImport readXlsFile(const QString& path)
-{
-    Workbook book;
-    int rc = freexl_open(QFile::encodeName(path).constData(), book.slot());
-    if (rc != FREEXL_OK)
-        return failed(QStringLiteral("not a readable Excel 97-2003 workbook"), rc);
-
-    unsigned int info = 0;
-    rc = freexl_get_info(book.handle(), FREEXL_BIFF_PASSWORD, &info);
-    if (rc != FREEXL_OK || info == FREEXL_BIFF_OBFUSCATED)
-        return failed(QStringLiteral("the workbook is protected by a password"), rc);
-    unsigned int sheets = 0;
-    rc = freexl_get_info(book.handle(), FREEXL_BIFF_SHEET_COUNT, &sheets);
-    if (rc != FREEXL_OK || sheets == 0)
-        return failed(QStringLiteral("the workbook has no worksheet"), rc);
-    rc = freexl_select_active_worksheet(book.handle(), 0);
-    if (rc != FREEXL_OK)
-        return failed(QStringLiteral("the first worksheet cannot be selected"), rc);
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    rc = freexl_worksheet_dimensions(book.handle(), &rows, &columns);
-    if (rc != FREEXL_OK)
-        return failed(QStringLiteral("the first worksheet has no dimensions"), rc);
-
-    SheetGrid grid;
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue value;
-            rc = freexl_get_cell_value(book.handle(), r, c, &value);
-            if (rc != FREEXL_OK)
-                return failed(QStringLiteral("cell %1,%2 cannot be read").arg(r + 1).arg(c + 1), rc);
-            grid.set(static_cast<int>(r), c, cellOf(value));
-        }
+    if (!reader.waitForFinished(options.timeoutMs)) {
+        reader.kill();
+        reader.waitForFinished(1000);
+        return SheetImport::failure(QStringLiteral("the reader did not finish within %1 ms").arg(options.timeoutMs),
+            ImportFailure::ReaderTimedOut);
     }
-    return extractAddressRows(grid);
+    if (reader.exitStatus() == QProcess::CrashExit) {
+        return SheetImport::failure(
+            QStringLiteral("the reader crashed (signal %1)").arg(reader.exitCode()), ImportFailure::ReaderCrashed);
+    }
+    if (reader.exitCode() != 0) {
+        return SheetImport::failure(
+            QStringLiteral("the reader ended with code %1").arg(reader.exitCode()), ImportFailure::ReaderCrashed);
+    }
+    return importXlsFrames(reader.readAllStandardOutput());
 }
 
 } // namespace brindle

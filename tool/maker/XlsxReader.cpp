@@ -237,7 +237,7 @@ private:
 
 // The part name of the workbook's first sheet and of its shared-string table
 // (empty when it has none).
-bool locateParts(const Package& package, QString& sheetPart, QString& stringsPart, QString& error)
+bool locateParts(const Package& package, QString& sheetPart, QString& stringsPart, QString& sheetName, QString& error)
 {
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     if (package.has(QStringLiteral("_rels/.rels"))) {
@@ -258,6 +258,7 @@ bool locateParts(const Package& package, QString& sheetPart, QString& stringsPar
         return false;
 
     QString firstSheetId;
+    QString firstSheetName;
     QXmlStreamReader xml(*workbook);
     while (!xml.atEnd() && firstSheetId.isEmpty()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || !isNamed(xml, QLatin1StringView("sheet")))
@@ -265,6 +266,8 @@ bool locateParts(const Package& package, QString& sheetPart, QString& stringsPar
         for (const auto& a : xml.attributes()) {
             if (a.name() == u"id")
                 firstSheetId = a.value().toString();
+            else if (a.name() == u"name")
+                firstSheetName = a.value().toString();
         }
         if (firstSheetId.isEmpty()) {
             error = QStringLiteral("the first sheet has no relationship");
@@ -279,6 +282,7 @@ bool locateParts(const Package& package, QString& sheetPart, QString& stringsPar
         error = QStringLiteral("the workbook lists no worksheet");
         return false;
     }
+    sheetName = firstSheetName;
 
     const QString folder = folderOf(workbookPart);
     const QString relsPart = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/")
@@ -422,7 +426,8 @@ SheetImport readXlsxBytes(const QByteArray& bytes)
         return SheetImport::failure(error);
     QString sheetPart;
     QString stringsPart;
-    if (!locateParts(package, sheetPart, stringsPart, error))
+    QString sheetName;
+    if (!locateParts(package, sheetPart, stringsPart, sheetName, error))
         return SheetImport::failure(error);
 
     QStringList strings;
@@ -438,6 +443,7 @@ SheetImport readXlsxBytes(const QByteArray& bytes)
     if (!sheetBytes)
         return SheetImport::failure(error);
     SheetGrid grid;
+    grid.name = sheetName;
     const auto parsed = parseSheetXml(*sheetBytes, strings, grid);
     if (!parsed.ok)
         return SheetImport::failure(parsed.error);
@@ -448,7 +454,7 @@ SheetImport readXlsxFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return SheetImport::failure(file.errorString());
+        return SheetImport::failure(file.errorString(), ImportFailure::CannotOpen);
     if (file.size() > 4 * kMaxXlsxPartBytes)
         return SheetImport::failure(QStringLiteral("the workbook is too large"));
     const QByteArray bytes = file.readAll();

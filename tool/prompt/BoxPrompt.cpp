@@ -35,6 +35,22 @@ QMessageBox::StandardButtons buttonsOf(BoxButtons buttons)
     return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton defaultOf(const BoxRequest& request)
+{
+    if (request.buttons == BoxButtons::Ok)
+        return QMessageBox::Ok;
+    switch (request.defaultButton) {
+    case BoxAnswer::Yes:
+        return QMessageBox::Yes;
+    case BoxAnswer::Cancel:
+        return request.buttons == BoxButtons::YesNoCancel ? QMessageBox::Cancel : QMessageBox::No;
+    case BoxAnswer::Ok:
+    case BoxAnswer::No:
+        break;
+    }
+    return QMessageBox::No;
+}
+
 } // namespace
 
 void BoxPrompt::fillBox(QMessageBox& box, const BoxRequest& request)
@@ -43,6 +59,7 @@ void BoxPrompt::fillBox(QMessageBox& box, const BoxRequest& request)
     box.setText(request.text);
     box.setIcon(iconOf(request.icon));
     box.setStandardButtons(buttonsOf(request.buttons));
+    box.setDefaultButton(defaultOf(request));
 }
 
 BoxAnswer BoxPrompt::answerOf(const BoxRequest& request, int result)
@@ -66,9 +83,9 @@ BoxAnswer BoxPrompt::ask(const BoxRequest& request)
     return answerOf(request, box.exec());
 }
 
-QString BoxPrompt::openFileName()
+QString BoxPrompt::openFileName(const QString& filter)
 {
-    return QFileDialog::getOpenFileName(m_parent);
+    return QFileDialog::getOpenFileName(m_parent, QString(), QString(), filter);
 }
 
 QString BoxPrompt::saveFileName()

@@ -15,7 +15,7 @@ public:
     {
     }
     BoxAnswer ask(const BoxRequest& request) override;
-    QString openFileName() override;
+    QString openFileName(const QString& filter = {}) override;
     QString saveFileName() override;
 
     // Gives a box the title, text, icon and buttons a request asks for.

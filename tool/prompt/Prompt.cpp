@@ -20,9 +20,10 @@ BoxAnswer ScriptedPrompt::ask(const BoxRequest& request)
     return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
 }
 
-QString ScriptedPrompt::openFileName()
+QString ScriptedPrompt::openFileName(const QString& filter)
 {
     ++m_fileDialogs;
+    m_lastFilter = filter;
     return m_openFiles.isEmpty() ? QString() : m_openFiles.takeFirst();
 }
 

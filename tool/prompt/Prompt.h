@@ -19,14 +19,20 @@ struct BoxRequest {
     BoxButtons buttons = BoxButtons::Ok;
     QString title;
     QString text;
+    // The button Enter presses in a question. No unless the asker says
+    // otherwise: every question of the tool whose Yes acts on a converter
+    // must take a deliberate choice, never two quick Enters. A box with OK
+    // alone defaults to OK whatever this says.
+    BoxAnswer defaultButton = BoxAnswer::No;
 };
 
 class Prompt {
 public:
     virtual ~Prompt() = default;
     virtual BoxAnswer ask(const BoxRequest& request) = 0;
-    // Plain file dialogs without a filter; empty when cancelled.
-    virtual QString openFileName() = 0;
+    // File dialogs; empty when cancelled. `filter` in Qt's form ("Excel
+    // (*.xls *.xlsx);;所有文件 (*)"), empty for a plain dialog.
+    virtual QString openFileName(const QString& filter = {}) = 0;
     virtual QString saveFileName() = 0;
 
     // An information box with an OK button.
@@ -41,9 +47,11 @@ public:
 class ScriptedPrompt final : public Prompt {
 public:
     BoxAnswer ask(const BoxRequest& request) override;
-    QString openFileName() override;
+    QString openFileName(const QString& filter = {}) override;
     QString saveFileName() override;
 
+    // The filter the last open-file dialog was given.
+    const QString& lastFilter() const { return m_lastFilter; }
     void setNextAnswer(BoxAnswer answer) { m_answers.append(answer); }
     void setNextFileName(const QString& path) { m_openFiles.append(path); }
     void setNextSaveFileName(const QString& path) { m_saveFiles.append(path); }
@@ -57,6 +65,7 @@ private:
     QStringList m_openFiles;
     QStringList m_saveFiles;
     QList<BoxRequest> m_shown;
+    QString m_lastFilter;
     int m_fileDialogs = 0;
 };
 

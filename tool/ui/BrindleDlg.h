@@ -11,10 +11,14 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
+class QModelIndex;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSettings;
+class QSplitter;
 class QTableView;
 class QTimer;
 
@@ -32,6 +36,9 @@ struct DialogServices {
     Prompt* prompt = nullptr;
     Clock* clock = nullptr;
     Pacer* pacer = nullptr;
+    // Where the window's size and place are kept (and the maker's); null:
+    // the user's own settings of the tool.
+    QSettings* settings = nullptr;
     // Where the converters are reached (tests may move the ports).
     Endpoints endpoints;
 };
@@ -58,6 +65,15 @@ public:
     DialogFlows& flows() { return *m_flows; }
     Discovery& discovery() { return *m_discovery; }
 
+    // Closing asks first while a transfer runs (see DialogFlows::confirmClose).
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    // Escape closes the idle dialog and does nothing while a transfer runs:
+    // a converter left with half a firmware is the worst this tool can do.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     // DialogHost
     DialogFields fields() const override;
@@ -65,6 +81,7 @@ private:
     void appendLog(const QString& message) override { AppendLog(message); }
     void clearLog() override { ClearLog(); }
     void setProgress(int position) override;
+    void setUploadProgress(int position) override;
     void setUpgradeIdle(bool idle) override;
     void setUploadIdle(bool idle) override;
 
@@ -72,13 +89,17 @@ private:
     void setDefaults();
     void connectControls();
     void onRowClicked();
-    void onArmReset(bool checked);
+    void onCurrentRowChanged(const QModelIndex& current);
+    void onRowsAboutToGo(int first, int last);
+    void onArmToggled(bool checked);
+    void showArmState();
     void chooseFile(QLineEdit* edit);
     void openAddressTableMaker();
 
     Prompt* m_prompt = nullptr;
     Clock* m_clock = nullptr;
     Pacer* m_pacer = nullptr;
+    QSettings* m_settings = nullptr;
     struct Owned;
     std::unique_ptr<Owned> m_owned;
 
@@ -114,7 +135,9 @@ private:
     QProgressBar* m_progress = nullptr;
     QCheckBox* m_rebootAfterUpgrade = nullptr;
     QPushButton* m_upgrade = nullptr;
+    QProgressBar* m_uploadProgress = nullptr;
     QPlainTextEdit* m_logPane = nullptr;
+    QSplitter* m_splitter = nullptr;
 };
 
 } // namespace brindle

@@ -23,14 +23,21 @@ DialogFlows::DialogFlows(DialogHost& host, Prompt& prompt, Pacer& pacer, const E
     , m_prompt(prompt)
     , m_endpoints(endpoints)
     , m_commands(makeHost(host, prompt), endpoints, [&pacer](int ms) { return pacer.grant(ms); })
-    , m_firmware(new TransferThread(this))
-    , m_upload(new TransferThread(this))
+    , m_grant([&pacer](int ms) { return pacer.grant(ms); })
 {
-    const WaitGrant grant = [&pacer](int ms) { return pacer.grant(ms); };
-    m_firmware->setWaitGrant(grant);
-    m_upload->setWaitGrant(grant);
-    connect(m_firmware, &TransferThread::finished, this, [this] { m_host.setUpgradeIdle(true); });
-    connect(m_upload, &TransferThread::finished, this, [this] { m_host.setUploadIdle(true); });
+    m_firmware = makeTransferThread(TransferKind::Firmware);
+    m_upload = makeTransferThread(TransferKind::Upload);
+}
+
+TransferThread* DialogFlows::makeTransferThread(TransferKind kind)
+{
+    auto* thread = new TransferThread(this);
+    thread->setWaitGrant(m_grant);
+    if (kind == TransferKind::Firmware)
+        connect(thread, &TransferThread::finished, this, [this] { m_host.setUpgradeIdle(true); });
+    else
+        connect(thread, &TransferThread::finished, this, [this] { m_host.setUploadIdle(true); });
+    return thread;
 }
 
 DialogFlows::~DialogFlows()
@@ -66,12 +73,49 @@ void DialogFlows::setBaudRate()
 
 bool DialogFlows::armFactoryReset()
 {
-    return m_commands.armFactoryReset();
+    if (!m_resetArmed)
+        m_resetArmed = m_commands.armFactoryReset();
+    return m_resetArmed;
 }
 
 void DialogFlows::factoryReset()
 {
+    // The reset reaches every converter on the network: without the two
+    // answers of the gate nothing is asked and nothing is sent.
+    if (!m_resetArmed)
+        return;
     m_commands.factoryReset();
+}
+
+bool DialogFlows::confirmClose()
+{
+    const bool upgrading = m_firmware->isRunning();
+    if (!upgrading && !m_upload->isRunning())
+        return true;
+    const QString text = upgrading
+        ? QStringLiteral("固件升级正在进行中！现在关闭将中断升级，目标设备可能只收到部分固件。\r\n请问是否仍要关闭？")
+        : QStringLiteral("地址表上传正在进行中！现在关闭将中断上传。\r\n请问是否仍要关闭？");
+    const BoxRequest question { BoxIcon::Warning, BoxButtons::YesNo, QStringLiteral("信息："), text, BoxAnswer::No };
+    if (m_prompt.ask(question) != BoxAnswer::Yes)
+        return false;
+    cancelTransfers();
+    return true;
+}
+
+void DialogFlows::cancelTransfers()
+{
+    // A transfer thread cancels its worker and waits for it when it goes;
+    // a fresh one takes its place for the next transfer.
+    if (m_firmware->isRunning()) {
+        delete m_firmware;
+        m_firmware = makeTransferThread(TransferKind::Firmware);
+        m_host.setUpgradeIdle(true);
+    }
+    if (m_upload->isRunning()) {
+        delete m_upload;
+        m_upload = makeTransferThread(TransferKind::Upload);
+        m_host.setUploadIdle(true);
+    }
 }
 
 bool DialogFlows::checkTransferTarget(const QString& targetIp)
@@ -118,6 +162,7 @@ void DialogFlows::upload()
         return;
     }
     m_host.setUploadIdle(false);
+    m_host.setUploadProgress(0);
     startTransfer(*m_upload, TransferKind::Upload, f.target, f.tableFile);
 }
 
@@ -129,18 +174,20 @@ void DialogFlows::startTransfer(TransferThread& thread, TransferKind kind, const
     request.targetIp = target;
     request.localPath = file;
     request.endpoints = m_endpoints;
-    thread.start(request, [this, target](const TransferEvent& e) { onTransferEvent(target, e); });
+    thread.start(request, [this, kind, target](const TransferEvent& e) { onTransferEvent(kind, target, e); });
 }
 
-void DialogFlows::onTransferEvent(const QString& targetIp, const TransferEvent& event)
+void DialogFlows::onTransferEvent(TransferKind kind, const QString& targetIp, const TransferEvent& event)
 {
     for (const QString& line : event.logLines)
         m_host.appendLog(line);
+    // Each transfer moves its own bar, so an upload never moves the
+    // upgrade's while both run.
     if (event.progress >= 0) {
-        if (event.kind == TransferKind::Firmware)
+        if (kind == TransferKind::Firmware)
             m_host.setProgress(event.progress);
         else
-            emit uploadProgress(event.progress);
+            m_host.setUploadProgress(event.progress);
     }
     if (!event.boxText.isEmpty())
         m_prompt.inform(event.boxTitle, event.boxText);

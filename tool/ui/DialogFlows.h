@@ -31,7 +31,10 @@ public:
     virtual void setIpField(const QString& text) = 0; // 1003
     virtual void appendLog(const QString& message) = 0;
     virtual void clearLog() = 0;
-    virtual void setProgress(int position) = 0; // 1012
+    virtual void setProgress(int position) = 0; // 1012, the firmware upgrade
+    // The upload's own bar. Fed by the upload events' progress; the transfer
+    // core reports none for uploads yet, so it stays at 0 until it does.
+    virtual void setUploadProgress(int position) = 0;
     // While an upgrade runs, 1010 and the device list are disabled.
     virtual void setUpgradeIdle(bool idle) = 0;
     // While an upload runs, 1026 is disabled.
@@ -54,24 +57,28 @@ public:
     void networkSettings(); // 1017
     void deleteAddressTable(); // 1027
     void setBaudRate(); // 1031
-    bool armFactoryReset(); // checking 1029; true enables 1028
-    void factoryReset(); // 1028
+    // The global reset's gate (1029 arms 1028). Only two Yes answers arm it;
+    // the dialog shows the state, whichever way the box was checked.
+    bool armFactoryReset();
+    void disarmFactoryReset() { m_resetArmed = false; }
+    bool factoryResetArmed() const { return m_resetArmed; }
+    void factoryReset(); // 1028; nothing while disarmed
     void upgrade(); // 1010
     void upload(); // 1026
 
     bool upgradeRunning() const { return m_firmware->isRunning(); }
     bool uploadRunning() const { return m_upload->isRunning(); }
+    // Whether the dialog may close: always while nothing is sent; during a
+    // transfer only after a question that defaults to No. A Yes cancels the
+    // running transfers.
+    bool confirmClose();
+    // Stops both transfers and waits for their workers to end.
+    void cancelTransfers();
     Commands& commands() { return m_commands; }
 
-signals:
-    // The upload's progress, 0-100: 0 when it connects, rising as the
-    // address table's bytes leave, 100 when the converter reports success,
-    // 0 when the upload fails. The firmware's progress goes to bar 1012
-    // through DialogHost::setProgress.
-    void uploadProgress(int position);
-
 private:
-    void onTransferEvent(const QString& targetIp, const TransferEvent& event);
+    void onTransferEvent(TransferKind kind, const QString& targetIp, const TransferEvent& event);
+    TransferThread* makeTransferThread(TransferKind kind);
     bool checkTransferTarget(const QString& targetIp);
     // Empties the log pane and starts one transfer of `file` to `target`.
     void startTransfer(TransferThread& thread, TransferKind kind, const QString& target, const QString& file);
@@ -80,8 +87,10 @@ private:
     Prompt& m_prompt;
     Endpoints m_endpoints;
     Commands m_commands;
-    TransferThread* m_firmware;
-    TransferThread* m_upload;
+    WaitGrant m_grant;
+    TransferThread* m_firmware = nullptr;
+    TransferThread* m_upload = nullptr;
+    bool m_resetArmed = false;
 };
 
 } // namespace brindle

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 
-#include <random>
 #include <vector>
 
 using namespace brindle;
@@ -69,34 +67,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, RecordTest,
         RecordCase { "AboveThirtyTwoBits", u"0001"_s, u"4294967296"_s, "00 01 00 00 ff ff ff ff" },
         RecordCase { "ChineseAfterAddress", u"0001"_s, u"1.2.3.4号"_s, "00 01 00 00 ff ff ff ff" }),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The classic rules are those of the C library's own conversion: random texts
-// over the characters that matter must convert alike.
-TEST(DottedAddress, AgreesWithTheCLibraryOnRandomTexts)
-{
-    static const char alphabet[] = "0123456789.xXaAfFgz \t";
-    std::mt19937 rng(4242);
-    std::uniform_int_distribution<int> length(0, 14);
-    std::uniform_int_distribution<int> pick(0, sizeof alphabet - 2);
-    const std::vector<std::string> limits { "4294967295", "4294967296", "0xffffffff", "0x100000000", "037777777777",
-        "040000000000", "1.16777215", "1.16777216", "1.2.65535", "1.2.65536", "99999999999999999999999", "0x", "0" };
-    for (std::size_t i = 0; i < 20000 + limits.size(); ++i) {
-        std::string text;
-        if (i < limits.size()) {
-            text = limits[i];
-        } else {
-            for (int n = length(rng); n > 0; --n)
-                text.push_back(alphabet[pick(rng)]);
-        }
-        in_addr expected {};
-        const bool valid = inet_aton(text.c_str(), &expected) != 0;
-        const auto got = parseDottedAddress(QString::fromLatin1(text));
-        ASSERT_EQ(got.has_value(), valid) << text;
-        if (valid) {
-            ASSERT_EQ(*got, ntohl(expected.s_addr)) << text;
-        }
-    }
-}
 
 TEST(AddressTable, RecordsFollowListOrderWithoutHeader)
 {

@@ -84,11 +84,23 @@ TEST_F(MakerDialog, OpenFillsThePathAndCancelKeepsIt)
     EXPECT_EQ(prompt.fileDialogs(), 2);
 }
 
-TEST_F(MakerDialog, ImportingTwiceListsEveryRowTwice)
+// An import says how many rows came in and warns of each repeated host
+// number; the second import of the same sheet still lists every row twice.
+TEST_F(MakerDialog, ImportingTwiceListsEveryRowTwiceAndWarns)
 {
+    importFile("good.xlsx");
+    ASSERT_EQ(prompt.shown().size(), 1);
+    // 0102 and 01020 encode alike: the converter sees one host number.
+    EXPECT_EQ(prompt.shown().at(0).icon, BoxIcon::Warning);
+    EXPECT_EQ(
+        prompt.shown().at(0).text, u"已导入 4 行地址（列表共 4 行）。\r\n注意：以下主机号重复：0102（第 3、4 行）"_s);
     importFile("good.xls");
-    importFile("good.xls");
-    EXPECT_TRUE(prompt.shown().isEmpty());
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.shown().at(1).icon, BoxIcon::Warning);
+    const QStringList lines = prompt.shown().at(1).text.split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), u"已导入 4 行地址（列表共 8 行）。"_s);
+    EXPECT_EQ(lines.at(1), u"注意：以下主机号重复：0305（第 1、5 行），0A1b（第 2、6 行），0102（第 3、4、7、8 行）"_s);
     const auto rows = dialog.rows();
     ASSERT_EQ(rows.size(), 8);
     EXPECT_EQ(rows.mid(0, 4), rows.mid(4, 4));
@@ -100,6 +112,7 @@ struct FailureCase {
     const char* name;
     const char* file;
     int rowsKept;
+    const char16_t* second; // the message's second line
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os)
@@ -112,20 +125,31 @@ class ImportFailure : public MakerDialog, public ::testing::WithParamInterface<F
 TEST_P(ImportFailure, ShowsTheImportMessageAndKeepsEarlierRows)
 {
     importFile("good.xlsx");
+    prompt.clear();
     importFile(GetParam().file);
     ASSERT_EQ(prompt.shown().size(), 1);
     const auto& box = prompt.shown().first();
     EXPECT_EQ(box.icon, BoxIcon::Error);
     EXPECT_EQ(box.buttons, BoxButtons::Ok);
     EXPECT_EQ(box.title, u"错误"_s);
-    EXPECT_EQ(box.text, u"导入失败！请检查地址表格式是否正确。"_s);
+    const QStringList lines = box.text.split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 2) << box.text.toStdString();
+    EXPECT_EQ(lines.at(0), u"导入失败！请检查地址表格式是否正确。"_s);
+    EXPECT_TRUE(lines.at(1).startsWith(QString::fromUtf16(GetParam().second))) << lines.at(1).toStdString();
     EXPECT_EQ(dialog.rows().size(), 4 + GetParam().rowsKept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workbooks, ImportFailure,
-    ::testing::Values(FailureCase { "MissingColumn", "missing_column.xlsx", 0 },
-        FailureCase { "EmptyCell", "empty_cell.xls", 2 }, FailureCase { "Corrupt", "corrupt.xlsx", 0 },
-        FailureCase { "NoSuchFile", "missing.xls", 0 }),
+    ::testing::Values(FailureCase { "MissingColumn", "missing_column.xlsx", 0,
+                          u"文件 missing_column.xlsx 的工作表“Sheet1”第一行没有“主机号”列。" },
+        FailureCase { "EmptyCell", "empty_cell.xls", 2,
+            u"文件 empty_cell.xls 的工作表“Sheet1”第 4 行的“IP地址”为空；之前的行已导入。" },
+        FailureCase { "Corrupt", "corrupt.xlsx", 0, u"文件 corrupt.xlsx 已损坏或无法读取（" },
+        FailureCase { "NoSuchFile", "missing.xls", 0, u"无法打开文件 " },
+        FailureCase { "NotAWorkbook", "noise.bin", 0, u"文件 noise.bin 不是Excel工作簿" },
+        // FreeXL frees an invalid pointer on this one; its reading process
+        // dies, the tool reports it.
+        FailureCase { "ReaderCrashes", "sheets_crash.xls", 0, u"读取文件 sheets_crash.xls 时出错，文件可能已损坏（" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MakerDialog, ImportWithoutAPathFails)
@@ -133,6 +157,14 @@ TEST_F(MakerDialog, ImportWithoutAPathFails)
     button(1034)->click();
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_EQ(prompt.shown().first().title, u"错误"_s);
+    EXPECT_EQ(prompt.shown().first().text,
+        u"导入失败！请检查地址表格式是否正确。\r\n还没有选择地址表EXCEL文件，请先点击“打开...”选择。"_s);
+}
+
+TEST_F(MakerDialog, OpenOffersExcelFilesBesideAllFiles)
+{
+    button(1033)->click();
+    EXPECT_EQ(prompt.lastFilter(), u"Excel (*.xls *.xlsx);;所有文件 (*)"_s);
 }
 
 TEST_F(MakerDialog, ExportOfAnEmptyListAsksForNoFile)
@@ -153,11 +185,15 @@ TEST_F(MakerDialog, ExportWritesTheEncodedList)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(64, 'x'));
     }
+    prompt.clear();
+    QString exported;
+    QObject::connect(&dialog, &CMakeAddressListDlg::tableExported, &dialog, [&](const QString& p) { exported = p; });
     prompt.setNextSaveFileName(path);
     button(1037)->click();
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_EQ(prompt.shown().first().title, u"信息："_s);
-    EXPECT_EQ(prompt.shown().first().text, u"地址列表导出成功！"_s);
+    EXPECT_EQ(prompt.shown().first().text, u"地址列表导出成功！\r\n4 行已写入 "_s + path);
+    EXPECT_EQ(exported, path);
     EXPECT_EQ(prompt.shown().first().icon, BoxIcon::Information);
     EXPECT_EQ(prompt.shown().first().buttons, BoxButtons::Ok);
     EXPECT_EQ(readFile(path).toHex(' '),
@@ -172,21 +208,23 @@ TEST_F(MakerDialog, ExportWritesTheEncodedList)
 TEST_F(MakerDialog, CancelledExportWritesNothing)
 {
     importFile("good.xls");
+    prompt.clear();
     button(1037)->click();
     EXPECT_TRUE(prompt.shown().isEmpty());
-    EXPECT_EQ(prompt.fileDialogs(), 2); // the open dialog and the save dialog
+    EXPECT_EQ(prompt.fileDialogs(), 1); // the open dialog and the save dialog
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST_F(MakerDialog, ExportToAnUnwritablePlaceFails)
 {
     importFile("good.xls");
+    prompt.clear();
     prompt.setNextSaveFileName(dir.path()); // a folder
     button(1037)->click();
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_EQ(prompt.shown().first().icon, BoxIcon::Error);
     EXPECT_EQ(prompt.shown().first().title, u"错误："_s);
-    EXPECT_EQ(prompt.shown().first().text, u"地址列表导出失败！"_s);
+    EXPECT_TRUE(prompt.shown().first().text.startsWith(u"地址列表导出失败！\r\n无法写入 "_s + dir.path()));
 }
 
 TEST_F(MakerDialog, ClearDeletesAllRows)
@@ -251,7 +289,7 @@ TEST_P(MakerAccelerators, PressTheirButtons)
     // A button answers its shortcut with an animated click.
     if (c.box) {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !prompt.shown().isEmpty(); }, 2000));
-        EXPECT_EQ(prompt.shown().first().text, QString::fromUtf16(c.box));
+        EXPECT_EQ(prompt.shown().first().text.split(u"\r\n"_s).first(), QString::fromUtf16(c.box));
     } else if (c.key == Qt::Key_O) {
         EXPECT_TRUE(QTest::qWaitFor([this] { return prompt.fileDialogs() == 1; }, 2000));
     } else {

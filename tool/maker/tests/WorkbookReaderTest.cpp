@@ -1,4 +1,6 @@
 #include "WorkbookReader.h"
+#include "XlsFrames.h"
+#include "XlsReader.h"
 #include "XlsxReader.h"
 
 #include <QFile>
@@ -175,6 +177,76 @@ TEST(SharedStrings, JoinsRunsAndSkipsPhoneticReadings)
     ASSERT_TRUE(parseSharedStrings(xml, strings).ok);
     EXPECT_EQ(strings, (QStringList { u"a&b"_s, u"IP地址"_s, QString(), u"_x0041_"_s }));
     EXPECT_FALSE(parseSharedStrings("<sst><si><t>x</si></sst>", strings).ok);
+}
+
+} // namespace
+
+namespace {
+
+// The .xls reading process, replaced by a shell that misbehaves: whatever it
+// does, the import fails with the reason and the tool goes on.
+struct ReaderCase {
+    const char* name;
+    const char* script; // run by /bin/sh -c, with the workbook path as $1
+    ImportFailure reason;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class XlsReaderProcess : public ::testing::TestWithParam<ReaderCase> { };
+
+TEST_P(XlsReaderProcess, FailsTheImportWithTheReason)
+{
+    const ReaderCase& c = GetParam();
+    XlsReadOptions options;
+    options.program = u"/bin/sh"_s;
+    options.arguments = { u"-c"_s, QString::fromUtf8(c.script), u"reader"_s };
+    options.timeoutMs = 300;
+    const SheetImport got = readXlsFile(fixture("good.xls"), options);
+    EXPECT_FALSE(got.ok);
+    EXPECT_TRUE(got.rows.isEmpty());
+    EXPECT_EQ(got.reason, c.reason) << got.detail.toStdString();
+    EXPECT_FALSE(got.detail.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, XlsReaderProcess,
+    ::testing::Values(ReaderCase { "Crashes", "kill -SEGV $$", ImportFailure::ReaderCrashed },
+        ReaderCase { "Hangs", "exec sleep 5", ImportFailure::ReaderTimedOut },
+        ReaderCase { "EndsWithAnError", "exit 3", ImportFailure::ReaderCrashed },
+        ReaderCase { "AnswersGarbage", "echo garbage", ImportFailure::Unreadable },
+        ReaderCase { "StopsHalfway", "printf 'BXLS\\001N\\005\\000'", ImportFailure::Unreadable }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The reader's answer for a grid gives back the same cells.
+TEST(XlsFrames, CarryTheCellsAndTheSheetName)
+{
+    SheetGrid grid;
+    grid.name = u"地址"_s;
+    grid.set(0, 0, SheetCell::ofText(u"主机号"_s));
+    grid.set(0, 3, SheetCell::ofText(u"IP地址"_s));
+    grid.set(1, 0, SheetCell::ofNumber(305));
+    grid.set(1, 3, SheetCell::ofText(u"192.168.3.5"_s));
+    grid.set(2, 0, SheetCell::ofBoolean(true));
+    grid.set(2, 3, SheetCell::error());
+    const XlsFramesResult back = decodeXlsFrames(encodeXlsFrames(grid));
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(back.grid.name, grid.name);
+    EXPECT_EQ(back.grid.cellCount(), 6);
+    EXPECT_EQ(back.grid.cell(1, 0)->number, 305);
+    EXPECT_EQ(back.grid.cell(2, 0)->kind, SheetCell::Kind::Boolean);
+    EXPECT_EQ(back.grid.cell(2, 3)->kind, SheetCell::Kind::Error);
+    const SheetImport imported = importXlsFrames(encodeXlsFrames(grid));
+    EXPECT_EQ(imported.reason, ImportFailure::EmptyCell);
+    EXPECT_EQ(imported.row, 3);
+    EXPECT_EQ(imported.sheet, u"地址"_s);
+    EXPECT_EQ(imported.rows, (Rows { { u"305"_s, u"192.168.3.5"_s } }));
+
+    const SheetImport failed = importXlsFrames(encodeXlsFailure(u"the workbook is protected by a password"_s));
+    EXPECT_EQ(failed.reason, ImportFailure::Unreadable);
+    EXPECT_EQ(failed.detail, u"the workbook is protected by a password"_s);
 }
 
 } // namespace

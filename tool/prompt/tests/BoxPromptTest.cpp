@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@ struct LookCase {
     BoxButtons buttons;
     QMessageBox::Icon shownIcon;
     QMessageBox::StandardButtons shownButtons;
+    BoxAnswer asked = BoxAnswer::No; // the request's default button
+    QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
 };
 
 void PrintTo(const LookCase& c, std::ostream* os)
@@ -31,21 +35,26 @@ TEST_P(BrindleBoxLook, ShowsTheRequestedIconButtonsAndTexts)
 {
     const LookCase& c = GetParam();
     QMessageBox box;
-    BoxPrompt::fillBox(box, { c.icon, c.buttons, u"错误："_s, u"地址列表导出失败！"_s });
+    BoxPrompt::fillBox(box, { c.icon, c.buttons, u"错误："_s, u"地址列表导出失败！"_s, c.asked });
     EXPECT_EQ(box.windowTitle(), u"错误："_s);
     EXPECT_EQ(box.text(), u"地址列表导出失败！"_s);
     EXPECT_EQ(box.icon(), c.shownIcon);
     EXPECT_EQ(box.standardButtons(), c.shownButtons);
+    ASSERT_NE(box.defaultButton(), nullptr);
+    EXPECT_EQ(box.standardButton(box.defaultButton()), c.shownDefault);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, BrindleBoxLook,
-    ::testing::Values(
-        LookCase { "Information", BoxIcon::Information, BoxButtons::Ok, QMessageBox::Information, QMessageBox::Ok },
-        LookCase { "Error", BoxIcon::Error, BoxButtons::Ok, QMessageBox::Critical, QMessageBox::Ok },
+    ::testing::Values(LookCase { "Information", BoxIcon::Information, BoxButtons::Ok, QMessageBox::Information,
+                          QMessageBox::Ok, BoxAnswer::No, QMessageBox::Ok },
+        LookCase { "Error", BoxIcon::Error, BoxButtons::Ok, QMessageBox::Critical, QMessageBox::Ok, BoxAnswer::No,
+            QMessageBox::Ok },
         LookCase { "Question", BoxIcon::Question, BoxButtons::YesNo, QMessageBox::Question,
-            QMessageBox::Yes | QMessageBox::No },
+            QMessageBox::Yes | QMessageBox::No, BoxAnswer::No, QMessageBox::No },
         LookCase { "Warning", BoxIcon::Warning, BoxButtons::YesNoCancel, QMessageBox::Warning,
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel }),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, BoxAnswer::No, QMessageBox::No },
+        LookCase { "HarmlessQuestion", BoxIcon::Question, BoxButtons::YesNo, QMessageBox::Question,
+            QMessageBox::Yes | QMessageBox::No, BoxAnswer::Yes, QMessageBox::Yes }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AnswerCase {
@@ -95,6 +104,20 @@ TEST(BrindleBoxPrompt, AsksThroughAModalBox)
     const BoxAnswer answer = prompt.ask({ BoxIcon::Question, BoxButtons::YesNo, u"信息："_s, u"是否继续？"_s });
     EXPECT_EQ(answer, BoxAnswer::No);
     EXPECT_EQ(seen, u"是否继续？"_s);
+}
+
+// Two quick Enters on a question answer No: a request that names no default
+// never lands on Yes.
+TEST(BrindleBoxPrompt, EnterOnAQuestionAnswersNo)
+{
+    BoxPrompt prompt(nullptr);
+    QTimer::singleShot(0, qApp, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(prompt.ask({ BoxIcon::Warning, BoxButtons::YesNoCancel, u"是否继续？"_s,
+                  u"即将激活【全局恢复出厂设置】功能！"_s }),
+        BoxAnswer::No);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,13 +27,17 @@ namespace brindle::test {
 // field points at loopback before any command button is pressed.
 class DialogTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { dlg = std::make_unique<CBrindleDlg>(services()); }
+    // The seams of this test; the window's remembered geometry goes to the
+    // test's own settings file.
+    DialogServices services()
     {
         DialogServices s;
         s.prompt = &prompt;
         s.clock = &clock;
         s.pacer = &pacer;
-        dlg = std::make_unique<CBrindleDlg>(s);
+        s.settings = &settings;
+        return s;
     }
     void TearDown() override { dlg.reset(); }
 
@@ -46,6 +52,8 @@ protected:
     void click(int id) const { control<QAbstractButton>(id)->click(); }
     void target(const QString& ip = QStringLiteral("127.0.0.1")) const { setText(1001, ip); }
 
+    QTemporaryDir settingsDir;
+    QSettings settings { settingsDir.filePath(QStringLiteral("brindle.ini")), QSettings::IniFormat };
     ScriptedPrompt prompt;
     ManualClock clock { QDateTime(QDate(2026, 12, 27), QTime(20, 22, 12)) };
     TestPacer pacer { 5, 20 };

@@ -22,12 +22,14 @@ public:
     void appendLog(const QString& message) override { log << message; }
     void clearLog() override { log.clear(); }
     void setProgress(int position) override { progress << position; }
+    void setUploadProgress(int position) override { uploadProgress << position; }
     void setUpgradeIdle(bool idle) override { upgradeIdle << idle; }
     void setUploadIdle(bool idle) override { uploadIdle << idle; }
 
     DialogFields f;
     QStringList log;
     QList<int> progress;
+    QList<int> uploadProgress;
     QList<bool> upgradeIdle;
     QList<bool> uploadIdle;
 };
