@@ -126,6 +126,7 @@ struct BurstResult {
     int sent = 0;
     qint64 stored = 0;
     qint64 distinct = 0;
+    double seconds = 0; // from the first send to the last row stored
 };
 
 // `count` swipes written as fast as the socket takes them, none waited for.
@@ -135,6 +136,8 @@ BurstResult burst(Station& station, int count, quint32 firstCard)
     QUdpSocket device;
     if (!device.bind(kLoopback, 0))
         return r;
+    QElapsedTimer t;
+    t.start();
     for (int i = 0; i < count; ++i) {
         const QByteArray d = swipeDatagram(firstCard + static_cast<quint32>(i));
         // A full send buffer refuses the write; the datagram is not sent
@@ -143,6 +146,7 @@ BurstResult burst(Station& station, int count, quint32 firstCard)
         ++r.sent;
     }
     settle(station, station.stored + count);
+    r.seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
     const desk::SqlRows rows = station.runtime.dataModule()->Query(
         QStringLiteral("select count(*) as n, count(distinct CardID) as d from HistReadCard where CardID >= :a and "
                        "CardID <= :b"),
@@ -162,6 +166,8 @@ void reportBurst(const QString& name, const BurstResult& r, int granted)
         name + QStringLiteral(" lost (target 0)"), static_cast<double>(r.sent - r.distinct), QStringLiteral("swipes"));
     deskbench::report(name + QStringLiteral(" doubled (target 0)"), static_cast<double>(r.stored - r.distinct),
         QStringLiteral("rows"));
+    deskbench::report(name + QStringLiteral(" stored per second"), r.seconds > 0 ? r.distinct / r.seconds : 0,
+        QStringLiteral("swipes/s"));
 }
 
 void runStationBench()
