@@ -290,6 +290,7 @@ TEST_F(SwipeIntakeTest, RefusedSwipesAreKeptAndWrittenInOrderWithOneBoxAtATime)
 {
     LoopingPrompt boxes;
     installPrompt(&boxes);
+    m_pacer = TestPacer(1); // the real delays: nothing fires by itself meanwhile
     addCard(QStringLiteral("0000000077"), QStringLiteral("到期"), QDate(2025, 12, 31));
     ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table HistReadCard rename to HistReadCardAway"), {}));
 
