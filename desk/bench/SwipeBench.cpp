@@ -1,11 +1,13 @@
-// Swipes stored per second through the station's real path: a swipe datagram
-// over loopback into the forwarding service, the receive path and dispatcher,
-// the intake's look-ups and stored row, and the live list re-queried after
-// each row; against plain engine inserts of the same rows with the same
-// durability (write-ahead journal, every commit synced), in the same run, on
-// a database of 1,000,000 swipe rows and 100,000 registered cards.
+// Swipes stored per second through the station's logic without its window:
+// a swipe datagram over loopback into the forwarding service, the receive
+// path and dispatcher, the intake's look-ups and stored rows, and the live
+// list re-queried after each stored batch; against plain engine inserts of
+// the same rows with the same durability (write-ahead journal, every commit
+// synced) and the list's select, in the same run, on a database of 1,000,000
+// swipe rows and 100,000 registered cards. `deskbench station` runs the same
+// with the main window.
 #include "Bench.h"
-#include "BenchSqlite.h"
+#include "SwipeRows.h"
 
 #include "console/SwipeIntake.h"
 #include "data/DataModule.h"
@@ -22,98 +24,11 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace {
 
 const QDateTime kNow(QDate(2026, 6, 1), QTime(12, 0, 0));
-const QDate kExpiry(2027, 12, 31);
-
-using deskbench::bindText;
-using deskbench::cardNumber;
-using deskbench::execC;
-using deskbench::openC;
-
-const char* const kInsertSwipe = "insert into HistReadCard (opt, occur, CardID, trgDongHao, trgDanYuanHao, FangHao, "
-                                 "XinMing, DongHao, DanYuanHao, ExpDate) values (?,?,?,?,?,?,?,?,?,?)";
-
-// One swipe row as the intake stores it for card i read at building 1, unit 1.
-void bindSwipe(sqlite3_stmt* st, int card, const QDateTime& occur)
-{
-    bindText(st, 1, QStringLiteral("注册卡"));
-    bindText(st, 2, desk::dialect::storedDateTime(occur));
-    bindText(st, 3, cardNumber(card));
-    sqlite3_bind_int(st, 4, 1);
-    sqlite3_bind_int(st, 5, 1);
-    sqlite3_bind_int(st, 6, 101 + card % 997);
-    bindText(st, 7, QStringLiteral("住户") + QString::number(card));
-    sqlite3_bind_int(st, 8, 1 + card % 50);
-    sqlite3_bind_int(st, 9, 1 + (card / 50) % 4);
-    bindText(st, 10, desk::dialect::storedDateTime(QDateTime(kExpiry, QTime(0, 0, 1))));
-}
-
-// The registered cards and the old swipes, in one transaction.
-bool fill(const QString& path, int swipes, int cards)
-{
-    sqlite3* db = openC(path);
-    if (!db)
-        return false;
-    sqlite3_stmt* card = nullptr;
-    sqlite3_stmt* swipe = nullptr;
-    bool ok = execC(db, "BEGIN")
-        && sqlite3_prepare_v2(db,
-               "insert into ZhuHuCard (DongHao, DanYuanHao, FangHao, CardID, XinMing, ExpDate) values (?,?,?,?,?,?)",
-               -1, &card, nullptr)
-            == SQLITE_OK
-        && sqlite3_prepare_v2(db, kInsertSwipe, -1, &swipe, nullptr) == SQLITE_OK;
-    const QString expiry = desk::dialect::storedDate(kExpiry);
-    for (int i = 0; ok && i < cards; ++i) {
-        sqlite3_bind_int(card, 1, 1 + i % 50);
-        sqlite3_bind_int(card, 2, 1 + (i / 50) % 4);
-        sqlite3_bind_int(card, 3, 101 + i % 997);
-        bindText(card, 4, cardNumber(i));
-        bindText(card, 5, QStringLiteral("住户") + QString::number(i));
-        bindText(card, 6, expiry);
-        ok = sqlite3_step(card) == SQLITE_DONE && sqlite3_reset(card) == SQLITE_OK;
-    }
-    const QDateTime start(QDate(2025, 1, 1), QTime(0, 0));
-    for (int i = 0; ok && i < swipes; ++i) {
-        bindSwipe(swipe, i % cards, start.addSecs(i * 30LL));
-        ok = sqlite3_step(swipe) == SQLITE_DONE && sqlite3_reset(swipe) == SQLITE_OK;
-    }
-    sqlite3_finalize(card);
-    sqlite3_finalize(swipe);
-    ok = ok && execC(db, "COMMIT");
-    sqlite3_close(db);
-    return ok;
-}
-
-// Plain inserts of `count` swipe rows, each its own durable commit.
-double rawRate(const QString& path, int count, int cards, int& counter)
-{
-    sqlite3* db = openC(path);
-    if (!db)
-        return 0;
-    sqlite3_stmt* swipe = nullptr;
-    if (sqlite3_prepare_v2(db, kInsertSwipe, -1, &swipe, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return 0;
-    }
-    QElapsedTimer t;
-    t.start();
-    int done = 0;
-    for (; done < count; ++done, ++counter) {
-        bindSwipe(swipe, (counter * 7919) % cards, kNow.addSecs(counter));
-        if (sqlite3_step(swipe) != SQLITE_DONE || sqlite3_reset(swipe) != SQLITE_OK)
-            break;
-    }
-    const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
-    sqlite3_finalize(swipe);
-    sqlite3_close(db);
-    return done / seconds;
-}
 
 qint64 swipeRows(desk::TDataModule1& dm)
 {
@@ -132,11 +47,11 @@ double realRate(desk::TDataModule1& dm, int count, int cards, int& counter, qint
     desk::SwipeIntake intake(dm, link, nullptr);
     intake.attach();
     int stored = 0;
-    QObject::connect(&intake, &desk::SwipeIntake::swipeListChanged, &intake, [&] {
+    QObject::connect(&intake, &desk::SwipeIntake::swipeListChanged, &intake, [&](int rows) {
         const desk::SqlRows live = dm.Query(desk::kSwipeListStatement);
         if (live.ok && live.size() == 15)
             ++*listRefreshes;
-        ++stored;
+        stored += rows;
     });
     QUdpSocket device;
     if (!link.start() || !device.bind(loopback, 0)) {
@@ -199,7 +114,7 @@ void runSwipeBench()
     }
     QElapsedTimer t;
     t.start();
-    if (!fill(path, swipes, cards)) {
+    if (!deskbench::fillSwipeStore(path, swipes, cards, kNow)) {
         deskbench::note(QStringLiteral("swipe: cannot fill the database"));
         return;
     }
@@ -215,7 +130,7 @@ void runSwipeBench()
     qint64 rows = 0;
     int refreshes = 0;
     for (int pass = 0; pass < passes; ++pass) {
-        raw += rawRate(path, count, cards, counter);
+        raw += deskbench::rawSwipeRate(path, count, cards, counter, kNow);
         desk::TDataModule1 dm;
         if (!dm.open(path).ok)
             return;
@@ -223,7 +138,7 @@ void runSwipeBench()
         real += realRate(dm, count, cards, counter, &added, &refreshes);
         rows += added;
     }
-    raw += rawRate(path, count, cards, counter);
+    raw += deskbench::rawSwipeRate(path, count, cards, counter, kNow);
     raw /= passes + 1;
     real /= passes;
 

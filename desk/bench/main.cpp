@@ -1,6 +1,9 @@
 #include "Bench.h"
 
 #include <QCoreApplication>
+#ifdef DESKBENCH_WINDOWS
+#include <QApplication>
+#endif
 #include <QStringList>
 
 #include <cstdio>
@@ -45,7 +48,14 @@ double scale()
 
 int main(int argc, char** argv)
 {
+#ifdef DESKBENCH_WINDOWS
+    // The station run shows its main window; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     const QStringList wanted = app.arguments().mid(1);
     for (const auto& [name, fn] : deskbench::registry()) {
         if (!wanted.isEmpty() && !wanted.contains(name))

@@ -91,6 +91,19 @@ TZhuHuCardRec GetCardRec(TDataModule1& db, const QString& cardId)
     return cardRec(cardRows(db, cardId));
 }
 
+std::optional<QDate> CardExpiry(const QVariant& storedExpDate)
+{
+    const QDate date = dialect::readDate(storedExpDate);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+bool CardExpiredOn(const std::optional<QDate>& expiry, const QDate& today)
+{
+    return expiry && *expiry < today;
+}
+
 CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId)
 {
     CardHolder holder;
@@ -112,6 +125,7 @@ CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId)
         holder.DongHao = cards.value(0, QStringLiteral("DongHao")).toInt();
         holder.DanYuanHao = cards.value(0, QStringLiteral("DanYuanHao")).toInt();
         holder.ExpDate = dialect::readDate(cards.value(0, QStringLiteral("ExpDate")));
+        holder.expiry = CardExpiry(cards.value(0, QStringLiteral("ExpDate")));
     }
     if (!holder.ExpDate.isValid())
         holder.ExpDate = kNoCardExpDate;

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -57,6 +58,14 @@ int CardDanYuanHao(TDataModule1& db, const QString& cardId);
 inline const QDate kNoCardExpDate = QDate(1899, 12, 30);
 QDate CardExpDate(TDataModule1& db, const QString& cardId);
 
+// The expiry day of a registered card from its stored `ExpDate`; nothing
+// when the card has none: a card without an expiry date does not expire.
+// The swipe intake and the expired-card sweep both decide by this.
+std::optional<QDate> CardExpiry(const QVariant& storedExpDate);
+// True when the card has an expiry day and it is before `today` (a card
+// expiring today is still good).
+bool CardExpiredOn(const std::optional<QDate>& expiry, const QDate& today);
+
 // Everything a swipe record needs about a card, read with one query per
 // table: the same results as GetCardRec and the five look-ups above.
 struct CardHolder {
@@ -66,6 +75,8 @@ struct CardHolder {
     int DongHao = 0;
     int DanYuanHao = 0;
     QDate ExpDate;
+    // The stored expiry as CardExpiry reads it (nothing: no expiry date).
+    std::optional<QDate> expiry;
     bool registered() const { return !rec.CardID.isEmpty(); }
 };
 CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId);

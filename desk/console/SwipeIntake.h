@@ -1,10 +1,15 @@
 #pragma once
 
+#include "link/Frame.h"
+#include "shell/OneBox.h"
+
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
+
+class QTimer;
 
 namespace desk {
 
@@ -19,6 +24,14 @@ inline const QString kSwipeListStatement = QStringLiteral("select top 15 * from 
 // that read it.
 inline constexpr int kWithdrawDelayMs = 5000;
 
+// Swipes kept in memory while the database refuses them, at most; the ones
+// beyond are dropped and counted.
+inline constexpr int kMaxUnstoredSwipes = 100000;
+// How often the kept swipes are tried again when no new swipe comes.
+inline constexpr int kStoreRetryMs = 2000;
+
+inline const QString kSwipeStoreErrorText = QStringLiteral("写读卡记录错误，操作终止");
+
 // One swipe as it is stored in `HistReadCard`, with the card holder's data
 // looked up in the registers.
 struct SwipeRecord {
@@ -30,60 +43,110 @@ struct SwipeRecord {
     QString xinMing;
     int dongHao = 0;
     int danYuanHao = 0;
-    QDate expDate; // CardExpDate; stored with the time 00:00:01
+    // CardExpDate, stored with the time 00:00:01; invalid (stored empty) for
+    // a registered card without an expiry date.
+    QDate expDate;
     QDateTime occur; // when the swipe was taken in
     bool registered = false;
-    bool expired = false; // registered and its expiry day is before today
+    bool expired = false; // registered, with an expiry day before today
 };
 
-// Reads a swipe report (an inner frame as the receive path cuts it). Bytes a
-// short report lacks read as 0, so it still gives one record: building and
-// unit 0, the card number from the bytes present, verdict "not accepted".
-SwipeRecord ReadSwipe(TDataModule1& db, QByteArrayView report, const QDateTime& now);
+// The record of one swipe report, with the look-ups of the registers.
+SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTime& now);
 
 // Inserts the record's `HistReadCard` row, every value bound. `error`
 // receives the engine's message on failure.
 bool StoreSwipe(TDataModule1& db, const SwipeRecord& record, QString* error = nullptr);
 
+// Inserts the rows of `records`, in order, in one durable transaction: all
+// of them or none. Returns how many were stored from the front of the list
+// (when a transaction of another operation is already open, the rows are
+// inserted one by one into it and a failure stops at that row).
+int StoreSwipes(TDataModule1& db, const QList<SwipeRecord>& records, QString* error = nullptr);
+
 // The debug-log line written before an expired card is withdrawn.
 QString WithdrawLogLine(const SwipeRecord& record);
 
-// The main window's intake of swipe reports: store the row, have the live
+// The main window's intake of swipe reports: store the rows, have the live
 // list refreshed, withdraw an expired card from the door host that read it,
-// raise the link's new-swipe flag. The withdrawal is sent by a timer after
-// the delay, so the window keeps working and further reports are stored
-// meanwhile; it does not wait for an acknowledgement.
+// raise the link's new-swipe flag. The swipes of one dispatch batch are
+// stored in one transaction and the list is told once. Swipes the database
+// refuses are kept, in order, and written before the next ones once it takes
+// them again; the error box is shown one at a time. The withdrawal is sent by
+// a timer after the delay, so the window keeps working meanwhile; it does not
+// wait for an acknowledgement, and one still waiting when the station closes
+// is sent then.
 class SwipeIntake final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SwipeIntake)
 
 public:
-    // `debugLog` may be null.
-    SwipeIntake(TDataModule1& db, DeviceLink& link, const TssnRWLogFile* debugLog, QObject* parent = nullptr);
+    // `debugLog` and `operationLog` may be null.
+    SwipeIntake(TDataModule1& db, DeviceLink& link, const TssnRWLogFile* debugLog,
+        const TssnRWLogFile* operationLog = nullptr, QObject* parent = nullptr);
     ~SwipeIntake() override;
 
     // Connects to the link's swipe reports.
     void attach();
 
-    // Handles one swipe report.
-    void onSwipeReported(const QByteArray& report);
+    // Handles the swipe reports of one dispatch batch.
+    void onSwipesReported(const QList<SwipeReport>& reports);
+    void onSwipeReported(const SwipeReport& report) { onSwipesReported({ report }); }
+
+    // The station is closing: sends every withdrawal still waiting and tries
+    // once more to write the kept swipes.
+    void finish();
 
     // Withdrawals scheduled and not yet sent.
-    int pendingWithdrawals() const { return m_pendingWithdrawals; }
+    int pendingWithdrawals() const { return static_cast<int>(m_withdrawals.size()); }
+    // Swipes not stored yet (kept in memory), dropped beyond the bound, and
+    // the store attempts that failed. For the status bar.
+    int unstoredSwipes() const { return static_cast<int>(m_unstored.size()); }
+    qint64 droppedSwipes() const { return m_dropped; }
+    int storeFailures() const { return m_failures; }
+    // Error boxes not shown because one was open.
+    int suppressedWarnings() const { return m_box.suppressed(); }
+
+    // How many refused swipes are kept at most (kMaxUnstoredSwipes).
+    void setMaxUnstored(int count) { m_maxUnstored = count; }
+
+    // Tries to write the kept swipes now; true when none is left.
+    bool retryUnstored();
 
 signals:
-    // A row was stored (or its insert failed): re-run kSwipeListStatement.
-    void swipeListChanged();
+    // Once per batch: the rows stored by it (0 when the store failed).
+    void swipeListChanged(int stored);
+    // The kept, dropped or failed counts changed.
+    void storeStateChanged(int unstored, int failures);
     // An expired card's delete command was handed to the link.
     void cardWithdrawn(const QString& cardId, const QString& building, const QString& unit, bool sent);
 
 private:
+    struct Withdrawal {
+        SwipeRecord record;
+        QTimer* timer = nullptr;
+    };
+    // Stores the kept swipes, then `fresh`; the rows stored.
+    int store(const QList<SwipeRecord>& fresh, QString* error);
+    void keep(const QList<SwipeRecord>& records);
+    void scheduleWithdrawal(const SwipeRecord& record);
+    void sendWithdrawal(QTimer* timer);
     void withdraw(const SwipeRecord& record);
+    void writeOperationLog(const QString& line) const;
 
     TDataModule1& m_db;
     DeviceLink& m_link;
     const TssnRWLogFile* m_debugLog;
-    int m_pendingWithdrawals = 0;
+    const TssnRWLogFile* m_opLog;
+    QList<Withdrawal> m_withdrawals;
+    QList<SwipeRecord> m_unstored;
+    QTimer* m_retry;
+    OneBoxAtATime m_box;
+    int m_maxUnstored = kMaxUnstoredSwipes;
+    qint64 m_dropped = 0;
+    qint64 m_droppedLogged = 0;
+    int m_failures = 0;
+    bool m_failing = false; // a failure burst runs: the first failure was logged
 };
 
 } // namespace desk

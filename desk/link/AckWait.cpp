@@ -39,6 +39,8 @@ AckWait::AckWait(DeviceLink& link, QObject* parent)
     , m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the time-out is the devices'.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, [this] { m_timeoutFlag = 1; });
 }
 

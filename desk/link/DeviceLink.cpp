@@ -53,7 +53,7 @@ bool DeviceLink::SendFrame(QByteArrayView payload)
         return false;
     trace(SendTraceText(frame));
     if (!m_service || !m_service->BroadcastData(frame)) {
-        prompt().warning(QStringLiteral("错误：网络连接失败，请稍候操作"), PromptButtons::Abort);
+        m_sendWarning.warning(QStringLiteral("错误：网络连接失败，请稍候操作"), PromptButtons::Abort);
         return false;
     }
     return true;
@@ -65,30 +65,58 @@ void DeviceLink::receiveDatagram(const QByteArray& datagram)
     trace(TraceText(kReceiveTracePrefix, cut.header, cut.inner));
     // Each datagram keeps its own report until its turn, so two reports that
     // arrive before the first is dispatched are both dispatched, in order.
-    m_pending.enqueue(std::move(cut.report));
-    QMetaObject::invokeMethod(this, &DeviceLink::dispatchNext, Qt::QueuedConnection);
+    m_pending.enqueue({ std::move(cut.report), cut.inner.size() });
+    if (!m_dispatchPosted) {
+        m_dispatchPosted = true;
+        QMetaObject::invokeMethod(this, &DeviceLink::dispatchPending, Qt::QueuedConnection);
+    }
 }
 
-void DeviceLink::dispatchNext()
+void DeviceLink::dispatchPending()
 {
-    if (m_pending.isEmpty())
-        return;
-    const QByteArray report = m_pending.dequeue();
-    switch (static_cast<quint8>(report[1])) {
-    case kReportAck:
-        m_ackFlag = 1;
-        m_ackResult = static_cast<quint8>(report[7]) == 1 ? 1 : 0;
-        break;
-    case kReportSwipe:
-        // The intake stores the swipe inside this call; the flag tells the
-        // swipe list that a new row is there.
-        emit swipeReported(report);
-        m_newSwipeFlag = 1;
-        break;
-    default:
-        break;
+    m_dispatchPosted = false;
+    QList<QByteArray> reports;
+    QList<SwipeReport> swipes;
+    while (!m_pending.isEmpty() && reports.size() < kDispatchBatch) {
+        const Pending pending = m_pending.dequeue();
+        const QByteArray& report = pending.report;
+        switch (static_cast<quint8>(report[1])) {
+        case kReportAck:
+            m_ackFlag = 1;
+            m_ackResult = static_cast<quint8>(report[7]) == 1 ? 1 : 0;
+            break;
+        case kReportSwipe: {
+            SwipeReport swipe;
+            if (ParseSwipeReport(QByteArrayView(report).first(pending.present), &swipe)) {
+                swipes.append(swipe);
+            } else {
+                // No card number to store: a made-up one would be a swipe that
+                // never happened.
+                ++m_droppedSwipes;
+                if (m_debugLog)
+                    m_debugLog->Write(TraceText(QStringLiteral("Short swipe report dropped: "), {},
+                        QByteArrayView(report).first(pending.present)));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        reports.append(report);
     }
-    emit reportDispatched(report);
+    // More than one batch waiting: the rest on the next turn.
+    if (!m_pending.isEmpty() && !m_dispatchPosted) {
+        m_dispatchPosted = true;
+        QMetaObject::invokeMethod(this, &DeviceLink::dispatchPending, Qt::QueuedConnection);
+    }
+    if (!swipes.isEmpty()) {
+        // The intake stores the batch inside this call; the flag tells the
+        // swipe list that new rows are there.
+        emit swipesReported(swipes);
+        m_newSwipeFlag = 1;
+    }
+    for (const QByteArray& report : std::as_const(reports))
+        emit reportDispatched(report);
 }
 
 void DeviceLink::trace(const QString& line)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Frame.h"
+#include "shell/OneBox.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QObject>
 #include <QQueue>
 #include <QString>
@@ -27,10 +31,16 @@ struct CutDatagram {
 // empty inner frame. The report is always 48 bytes, zeros past the inner.
 CutDatagram CutReport(QByteArrayView datagram);
 
+// Reports dispatched in one turn of the event loop at most: a flood still
+// lets the window paint and a waiting command notice its flag between turns.
+inline constexpr int kDispatchBatch = 2000;
+
 // The station's one send operation and one receive path. Everything runs on
 // the main thread: datagrams are handed to receiveDatagram, which traces and
 // queues them; each one is dispatched once, in arrival order, from a queued
-// call on the event loop, so dispatch never runs inside SendFrame.
+// call on the event loop, so dispatch never runs inside SendFrame. Dispatch
+// takes what has queued up in batches: the swipes of one batch go to the
+// intake together, so that they are stored together.
 class DeviceLink final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DeviceLink)
@@ -50,7 +60,9 @@ public:
 
     // Wraps `payload` in the outer frame, traces it and hands it to the
     // service. On failure warns "错误：网络连接失败，请稍候操作" and returns
-    // false. A payload longer than 54 bytes is refused without a send.
+    // false; while that box is open a further failure (a send from a timer
+    // the box's event loop runs) is counted, not shown again. A payload longer
+    // than 54 bytes is refused without a send.
     bool SendFrame(QByteArrayView payload);
 
     // The receive path: cut, trace, queue for dispatch.
@@ -66,22 +78,35 @@ public:
 
     // Reports received and not yet dispatched.
     int pendingReports() const { return static_cast<int>(m_pending.size()); }
+    // Swipe reports dropped because they were too short to carry a card number.
+    int droppedSwipeReports() const { return m_droppedSwipes; }
+    // Network warnings not shown because the same box was open.
+    int suppressedSendWarnings() const { return m_sendWarning.suppressed(); }
 
 signals:
     // One trace line ("Snd data: ..." / "  Rec data: ...") for the memo.
     void traceLine(const QString& line);
-    // A swipe report 0x74 (the 48-byte report) for the swipe intake.
-    void swipeReported(const QByteArray& report);
-    // Every report, after the flags have been set.
+    // The swipe reports 0x74 of one dispatch batch, in arrival order, each
+    // read once here; the intake stores them.
+    void swipesReported(const QList<desk::SwipeReport>& swipes);
+    // Every report, after the flags have been set and the batch's swipes
+    // handed on.
     void reportDispatched(const QByteArray& report);
 
 private:
+    struct Pending {
+        QByteArray report; // 48 bytes
+        qsizetype present = 0; // inner bytes the datagram really carried
+    };
     void trace(const QString& line);
-    void dispatchNext();
+    void dispatchPending();
 
     ForwardingService* m_service;
     const TssnRWLogFile* m_debugLog;
-    QQueue<QByteArray> m_pending;
+    QQueue<Pending> m_pending;
+    OneBoxAtATime m_sendWarning;
+    bool m_dispatchPosted = false;
+    int m_droppedSwipes = 0;
     quint8 m_ackFlag = 0;
     quint8 m_ackResult = 0;
     quint8 m_newSwipeFlag = 0;

@@ -141,13 +141,13 @@ QByteArray BuildSwipeReport(quint8 building, quint8 unit, quint32 card, quint8 v
 
 bool ParseSwipeReport(QByteArrayView report, SwipeReport* out)
 {
-    if (report.size() < 12 || static_cast<quint8>(report[1]) != kReportSwipe)
+    if (report.size() < kSwipeReportMinSize || static_cast<quint8>(report[1]) != kReportSwipe)
         return false;
     const auto at = [&](int i) { return static_cast<quint8>(report[i]); };
     out->building = at(3);
     out->unit = at(4);
     out->card = quint32(at(7)) << 24 | quint32(at(8)) << 16 | quint32(at(9)) << 8 | quint32(at(10));
-    out->verdict = at(11);
+    out->verdict = report.size() > 11 ? at(11) : 0;
     return true;
 }
 

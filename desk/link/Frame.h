@@ -73,7 +73,10 @@ struct SwipeReport {
     quint32 card = 0;
     quint8 verdict = 0;
 };
-// False when the report is shorter than 12 bytes or not a swipe.
+// The one reader of swipe reports. False when the report is not a swipe or
+// too short to carry the whole card number (11 bytes); a report that ends
+// before the verdict byte counts as not accepted.
+inline constexpr int kSwipeReportMinSize = 11;
 bool ParseSwipeReport(QByteArrayView report, SwipeReport* out);
 
 // Trace notation of device frames: `prefix`, then every byte as " 0x" and

@@ -5,11 +5,29 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 
-class QUdpSocket;
+#include <atomic>
+
+class QThread;
 
 namespace desk {
+
+class TssnRWLogFile;
+class UdpReceiver;
+
+// What the receive buffer is asked to hold: a burst of swipes from every door
+// host at once is taken in while the window is busy. The system may grant
+// less (desktops often cap it near 208 KiB); the receiving thread, not the
+// buffer, is what keeps up.
+inline constexpr int kRequestedReceiveBuffer = 4 * 1024 * 1024;
+// Datagrams are queued whole while the queue holds less than this; past it,
+// of a datagram longer than any frame (255 bytes) only its head is kept, so
+// that a flood of large datagrams cannot fill memory while reports still get
+// through.
+inline constexpr qsizetype kQueueByteBudget = 64 * 1024 * 1024;
+inline constexpr int kKeptDatagramBytes = 256;
 
 struct UdpForwarderConfig {
     // The station listens here (0: any free port, see boundPort()).
@@ -20,6 +38,8 @@ struct UdpForwarderConfig {
     // no address.
     QHostAddress converterIp;
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // Bytes asked of the socket's receive buffer; 0 keeps the system's.
+    int receiveBufferBytes = kRequestedReceiveBuffer;
 };
 
 // An IPv4 address from four octets as the settings record keeps them (one
@@ -35,7 +55,11 @@ QHostAddress AddressFromOctets(quint32 a, quint32 b, quint32 c, quint32 d);
 QList<QHostAddress> ResolveDestinations(QByteArrayView frame, ConverterRoutes* routes, const QHostAddress& fallback);
 
 // The forwarding service over UDP: listens on localPort of bindAddress and
-// sends each frame from that socket to remotePort of its destinations.
+// sends each frame from that socket to remotePort of its destinations. A
+// thread of its own reads the socket as fast as datagrams come and queues
+// them; the thread that started the service is handed the queue, in arrival
+// order, from its event loop. Neither the database nor the window can then
+// hold the socket up until its buffer overflows.
 class UdpForwarder final : public QObject, public ForwardingService {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UdpForwarder)
@@ -48,6 +72,8 @@ public:
     void setConfig(const UdpForwarderConfig& config) { m_config = config; }
     const UdpForwarderConfig& config() const { return m_config; }
     void setRoutes(ConverterRoutes* routes) { m_routes = routes; }
+    // The start writes the receive buffer granted here; may be null.
+    void setDebugLog(const TssnRWLogFile* log) { m_debugLog = log; }
 
     bool StartService(Delivery deliver) override;
     bool BroadcastData(QByteArrayView frame) override;
@@ -60,13 +86,30 @@ public:
     QString errorText() const { return m_error; }
     // The destinations of the last BroadcastData.
     const QList<QHostAddress>& lastDestinations() const { return m_lastDestinations; }
+    // The receive buffer the system granted at the last start (bytes as the
+    // system reports them); 0 when not running.
+    int grantedReceiveBuffer() const { return m_granted; }
+    // Datagrams read by the receiving thread and not yet handed over.
+    int queuedDatagrams() const;
 
 private:
-    void readPending();
+    friend class UdpReceiver;
+    // Called by the receiving thread for every datagram it reads.
+    void enqueue(QByteArray datagram);
+    // On the starting thread: hands every queued datagram to the delivery.
+    void deliverQueued();
 
     UdpForwarderConfig m_config;
     ConverterRoutes* m_routes;
-    QUdpSocket* m_socket = nullptr;
+    const TssnRWLogFile* m_debugLog = nullptr;
+    QThread* m_thread = nullptr;
+    UdpReceiver* m_receiver = nullptr;
+    quint16 m_boundPort = 0;
+    int m_granted = 0;
+    mutable QMutex m_queueLock;
+    QList<QByteArray> m_queue;
+    qsizetype m_queuedBytes = 0;
+    std::atomic<bool> m_deliveryPosted { false };
     Delivery m_deliver;
     QString m_error;
     QList<QHostAddress> m_lastDestinations;

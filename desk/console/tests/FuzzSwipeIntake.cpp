@@ -1,9 +1,11 @@
-// Arbitrary report bytes into the swipe intake: every report gives exactly one
-// stored row, whatever its length or content, and nothing crashes.
+// Arbitrary report bytes through the one swipe reader into the swipe intake:
+// every report that carries a card number gives exactly one stored row, one
+// too short for it gives none, and nothing crashes.
 #include "console/SwipeIntake.h"
 #include "data/DataModule.h"
 #include "link/DeviceLink.h"
 #include "link/ForwardingService.h"
+#include "link/Frame.h"
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
 
@@ -70,9 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Station& s = *g_station;
     const QByteArray report(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    s.intake->onSwipeReported(report);
+    desk::SwipeReport swipe;
+    if (desk::ParseSwipeReport(report, &swipe)) {
+        s.intake->onSwipeReported(swipe);
+        ++s.rows;
+    }
     QCoreApplication::processEvents();
-    ++s.rows;
     if (rowCount(s.db) != s.rows)
         std::abort();
     return 0;

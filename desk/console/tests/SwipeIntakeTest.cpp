@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,11 @@ bool waitUntil(const std::function<bool()>& done, int ms = 3000)
     return true;
 }
 
+SwipeReport swipe(quint8 building, quint8 unit, quint32 card, quint8 verdict)
+{
+    return { building, unit, card, verdict };
+}
+
 // The clock reads 2026-01-15 09:30:00.
 const QDate kToday(2026, 1, 15);
 
@@ -64,8 +70,9 @@ protected:
         ASSERT_TRUE(m_db.open(m_dir.filePath(QStringLiteral("MyData.GRes"))).ok);
         m_db.UpgradeSchema();
         m_log = std::make_unique<TssnRWLogFile>(m_dir.filePath(QStringLiteral("Debug")));
-        m_link = std::make_unique<DeviceLink>(&m_service, nullptr);
-        m_intake = std::make_unique<SwipeIntake>(m_db, *m_link, m_log.get());
+        m_opLog = std::make_unique<TssnRWLogFile>(m_dir.filePath(QStringLiteral("Log")));
+        m_link = std::make_unique<DeviceLink>(&m_service, m_log.get());
+        m_intake = std::make_unique<SwipeIntake>(m_db, *m_link, m_log.get(), m_opLog.get());
         m_intake->attach();
     }
     void TearDown() override
@@ -87,11 +94,13 @@ protected:
 
     SqlRows swipes() { return m_db.Query(QStringLiteral("select * from HistReadCard order by idx")); }
 
-    QString debugLog()
+    static QString logText(const TssnRWLogFile& log)
     {
-        QFile file(m_log->currentFile());
+        QFile file(log.currentFile());
         return file.open(QIODevice::ReadOnly) ? fromGbk(file.readAll()) : QString();
     }
+    QString debugLog() { return logText(*m_log); }
+    QString operationLog() { return logText(*m_opLog); }
 
     ManualClock m_clock { QDateTime(kToday, QTime(9, 30, 0)) };
     TestPacer m_pacer { 100 };
@@ -100,6 +109,7 @@ protected:
     TDataModule1 m_db;
     RecordingService m_service;
     std::unique_ptr<TssnRWLogFile> m_log;
+    std::unique_ptr<TssnRWLogFile> m_opLog;
     std::unique_ptr<DeviceLink> m_link;
     std::unique_ptr<SwipeIntake> m_intake;
 };
@@ -108,7 +118,7 @@ TEST_F(SwipeIntakeTest, StoresTheRowWithTheHoldersData)
 {
     addCard(QStringLiteral("0003768241"), QStringLiteral("王五"), QDate(2030, 6, 1));
     QSignalSpy listChanged(m_intake.get(), &SwipeIntake::swipeListChanged);
-    m_intake->onSwipeReported(BuildSwipeReport(0x12, 0x03, 3768241, 1));
+    m_intake->onSwipeReported(swipe(0x12, 0x03, 3768241, 1));
 
     const SqlRows rows = swipes();
     ASSERT_EQ(rows.size(), 1);
@@ -153,7 +163,7 @@ TEST_P(StatusTable, StoresTheStatusText)
     addCard(QStringLiteral("0000000042"), QStringLiteral("持卡"), QDate(2030, 1, 1));
     addCard(QStringLiteral("0016777215"), QStringLiteral("满位"), QDate(2030, 1, 1));
     const StatusCase& c = GetParam();
-    m_intake->onSwipeReported(BuildSwipeReport(0x01, 0x01, c.card, c.verdict));
+    m_intake->onSwipeReported(swipe(0x01, 0x01, c.card, c.verdict));
     const SqlRows rows = swipes();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.value(0, QStringLiteral("opt")).toString(), c.status);
@@ -198,7 +208,7 @@ TEST_P(ExpiryTable, WithdrawsOnlyAnExpiredCard)
         ASSERT_TRUE(m_db.Exec(QStringLiteral("update ZhuHuCard set ExpDate = null"), {}));
     }
 
-    m_intake->onSwipeReported(BuildSwipeReport(0x12, 0x03, 77, 1));
+    m_intake->onSwipeReported(swipe(0x12, 0x03, 77, 1));
     EXPECT_EQ(swipes().size(), 1);
     EXPECT_TRUE(m_service.frames.isEmpty()); // never before the delay
 
@@ -224,16 +234,17 @@ INSTANTIATE_TEST_SUITE_P(Expiry, ExpiryTable,
         ExpiryCase { "ExpiredYesterday", QDate(2026, 1, 14), true },
         // Only the day counts: the expiry's own time of day does not.
         ExpiryCase { "TodayLateInTheDay", QDateTime(QDate(2026, 1, 15), QTime(23, 59, 59)), false },
-        // A card without an expiry date counts as expired long ago.
-        ExpiryCase { "NoExpiryDate", QStringLiteral("null"), true }, ExpiryCase { "NotRegistered", QVariant(), false }),
+        // A card without an expiry date does not expire.
+        ExpiryCase { "NoExpiryDate", QStringLiteral("null"), false },
+        ExpiryCase { "NotRegistered", QVariant(), false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SwipeIntakeTest, WindowKeepsWorkingWhileAWithdrawalWaits)
 {
     addCard(QStringLiteral("0000000077"), QStringLiteral("到期"), QDate(2025, 12, 31));
-    m_intake->onSwipeReported(BuildSwipeReport(0x12, 0x03, 77, 1));
-    m_intake->onSwipeReported(BuildSwipeReport(0x12, 0x04, 77, 1));
-    m_intake->onSwipeReported(BuildSwipeReport(0x12, 0x03, 78, 1));
+    m_intake->onSwipeReported(swipe(0x12, 0x03, 77, 1));
+    m_intake->onSwipeReported(swipe(0x12, 0x04, 77, 1));
+    m_intake->onSwipeReported(swipe(0x12, 0x03, 78, 1));
     EXPECT_EQ(swipes().size(), 3);
     EXPECT_EQ(m_intake->pendingWithdrawals(), 2);
     ASSERT_TRUE(waitUntil([this] { return m_intake->pendingWithdrawals() == 0; }));
@@ -243,18 +254,118 @@ TEST_F(SwipeIntakeTest, WindowKeepsWorkingWhileAWithdrawalWaits)
     EXPECT_EQ(static_cast<quint8>(m_service.frames[1][7 + 4]), 0x04);
 }
 
-TEST_F(SwipeIntakeTest, FailedInsertIsReportedAndTheLaterStepsRun)
+TEST_F(SwipeIntakeTest, CardWithoutExpiryIsStoredWithNoExpiryAndKeepsItsNull)
+{
+    addCard(QStringLiteral("0000000077"), QStringLiteral("长期"), QVariant());
+    m_intake->onSwipeReported(swipe(0x12, 0x03, 77, 1));
+    const SqlRows rows = swipes();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.value(0, QStringLiteral("opt")).toString(), QStringLiteral("注册卡"));
+    EXPECT_TRUE(rows.value(0, QStringLiteral("ExpDate")).isNull());
+    EXPECT_EQ(m_intake->pendingWithdrawals(), 0);
+    EXPECT_TRUE(
+        m_db.Query(QStringLiteral("select ExpDate from ZhuHuCard")).value(0, QStringLiteral("ExpDate")).isNull());
+    EXPECT_FALSE(CardExpiredOn(CardExpiry(QVariant()), kToday.addYears(50)));
+}
+
+// A box whose event loop dispatches what arrives while it is open.
+class LoopingPrompt final : public Prompt {
+public:
+    PromptAnswer ask(const PromptRequest& request) override
+    {
+        shown.append(request.text);
+        maxDepth = std::max(maxDepth, ++depth);
+        if (whileOpen)
+            whileOpen();
+        --depth;
+        return PromptAnswer::Abort;
+    }
+    QStringList shown;
+    int depth = 0;
+    int maxDepth = 0;
+    std::function<void()> whileOpen;
+};
+
+TEST_F(SwipeIntakeTest, RefusedSwipesAreKeptAndWrittenInOrderWithOneBoxAtATime)
+{
+    LoopingPrompt boxes;
+    installPrompt(&boxes);
+    m_pacer = TestPacer(1); // the real delays: nothing fires by itself meanwhile
+    addCard(QStringLiteral("0000000077"), QStringLiteral("到期"), QDate(2025, 12, 31));
+    ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table HistReadCard rename to HistReadCardAway"), {}));
+
+    // While the box is open, 200 more swipes arrive and each batch fails.
+    boxes.whileOpen = [this] {
+        for (int i = 1; i <= 200; ++i)
+            m_link->receiveDatagram(BuildOuterFrame(BuildSwipeReport(0x01, 0x01, 1000 + i, 1)));
+        waitUntil([this] { return m_link->pendingReports() == 0; });
+    };
+    m_intake->onSwipeReported(swipe(0x12, 0x03, 77, 1));
+    installPrompt(&m_prompt);
+
+    EXPECT_EQ(boxes.shown, QStringList { kSwipeStoreErrorText });
+    EXPECT_EQ(boxes.maxDepth, 1);
+    EXPECT_EQ(m_intake->unstoredSwipes(), 201);
+    EXPECT_GE(m_intake->storeFailures(), 2);
+    EXPECT_EQ(m_intake->suppressedWarnings(), m_intake->storeFailures() - 1);
+    EXPECT_EQ(operationLog().count(QStringLiteral("写读卡记录错误：")), 1);
+    // The later steps still ran: the expired card waits for its withdrawal.
+    EXPECT_EQ(m_intake->pendingWithdrawals(), 1);
+
+    // The store works again: the next swipe writes the kept ones first.
+    ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table HistReadCardAway rename to HistReadCard"), {}));
+    QSignalSpy listChanged(m_intake.get(), &SwipeIntake::swipeListChanged);
+    m_intake->onSwipeReported(swipe(0x01, 0x01, 5000, 1));
+    EXPECT_EQ(m_intake->unstoredSwipes(), 0);
+    const SqlRows rows = swipes();
+    ASSERT_EQ(rows.size(), 202);
+    EXPECT_EQ(rows.value(0, QStringLiteral("CardID")).toString(), QStringLiteral("0000000077"));
+    for (int i = 1; i <= 200; ++i)
+        ASSERT_EQ(rows.value(i, QStringLiteral("CardID")).toString(), SwipeCardNumberText(1000 + i)) << i;
+    EXPECT_EQ(rows.value(201, QStringLiteral("CardID")).toString(), QStringLiteral("0000005000"));
+    ASSERT_EQ(listChanged.count(), 1);
+    EXPECT_EQ(listChanged[0][0].toInt(), 202);
+    EXPECT_TRUE(operationLog().contains(QStringLiteral("读卡记录已补写，共 202 条")));
+}
+
+TEST_F(SwipeIntakeTest, KeptSwipesAreBoundedAndTheDroppedCounted)
+{
+    m_intake->setMaxUnstored(50);
+    ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table HistReadCard rename to HistReadCardAway"), {}));
+    for (int i = 0; i < 80; ++i)
+        m_intake->onSwipeReported(swipe(0x01, 0x01, 100 + i, 1));
+    EXPECT_EQ(m_prompt.shown().size(), 80) << "the scripted box closes at once: nothing to stack";
+    EXPECT_EQ(m_intake->unstoredSwipes(), 50);
+    EXPECT_EQ(m_intake->droppedSwipes(), 30);
+    ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table HistReadCardAway rename to HistReadCard"), {}));
+    // No new swipe needed: the retry writes them.
+    ASSERT_TRUE(waitUntil([this] { return m_intake->unstoredSwipes() == 0; }, kStoreRetryMs * 3));
+    const SqlRows rows = swipes();
+    ASSERT_EQ(rows.size(), 50);
+    EXPECT_EQ(rows.value(49, QStringLiteral("CardID")).toString(), SwipeCardNumberText(149));
+    EXPECT_TRUE(operationLog().contains(QStringLiteral("读卡记录未能保存而丢弃 30 条")));
+}
+
+TEST_F(SwipeIntakeTest, WaitingWithdrawalsAreSentWhenTheStationCloses)
 {
     addCard(QStringLiteral("0000000077"), QStringLiteral("到期"), QDate(2025, 12, 31));
-    ASSERT_TRUE(m_db.Exec(QStringLiteral("drop table HistReadCard"), {}));
-    QSignalSpy listChanged(m_intake.get(), &SwipeIntake::swipeListChanged);
-    m_intake->onSwipeReported(BuildSwipeReport(0x12, 0x03, 77, 1));
-    ASSERT_EQ(m_prompt.shown().size(), 1);
-    EXPECT_EQ(m_prompt.shown()[0].text, QStringLiteral("写读卡记录错误，操作终止"));
-    EXPECT_EQ(m_prompt.shown()[0].buttons, PromptButtons::Abort);
-    EXPECT_EQ(listChanged.count(), 1);
-    EXPECT_EQ(m_link->newSwipeFlag(), 1);
-    EXPECT_EQ(m_intake->pendingWithdrawals(), 1);
+    m_pacer = TestPacer(1); // the real 5 s: the close comes first
+    m_intake->onSwipeReported(swipe(0x12, 0x03, 77, 1));
+    m_intake->onSwipeReported(swipe(0x12, 0x04, 77, 1));
+    ASSERT_EQ(m_intake->pendingWithdrawals(), 2);
+    for (const QTimer* timer : m_intake->findChildren<QTimer*>()) {
+        if (timer->isActive() && timer->interval() == kWithdrawDelayMs) {
+            EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
+        }
+    }
+    m_intake->finish();
+    EXPECT_EQ(m_intake->pendingWithdrawals(), 0);
+    ASSERT_EQ(m_service.frames.size(), 2);
+    EXPECT_EQ(static_cast<quint8>(m_service.frames[0][7 + 4]), 0x03);
+    EXPECT_EQ(static_cast<quint8>(m_service.frames[1][7 + 4]), 0x04);
+    EXPECT_EQ(debugLog().count(QStringLiteral("删除卡：卡号：0000000077")), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_service.frames.size(), 2) << "sent once";
 }
 
 // Datagrams through the link's receive path, as the forwarding service
@@ -292,25 +403,25 @@ QByteArray swipeDatagram(quint32 card, quint8 verdict)
 
 INSTANTIATE_TEST_SUITE_P(Datagrams, DatagramTable,
     ::testing::Values(DatagramCase { "Whole", swipeDatagram(0x01020304, 0), 1, QStringLiteral("0016909060") },
-        // Cut after the card's first two bytes: the missing bytes read as 0.
+        // Cut in the card number: no number to store, nothing is made up.
+        DatagramCase { "CutInTheCardNumber", swipeDatagram(0x01020304, 1).left(7 + 9), 0, QString() },
+        // Ends before the verdict: stored as not accepted.
         DatagramCase {
-            "CutInTheCardNumber", swipeDatagram(0x01020304, 1).left(7 + 9), 1, QStringLiteral("0016908288") },
+            "EndsBeforeTheVerdict", swipeDatagram(0x01020304, 1).left(7 + 11), 1, QStringLiteral("0016909060") },
         DatagramCase { "OnlyTheType", swipeDatagram(0x01020304, 1).left(7 + 2), 0, QString() },
         DatagramCase { "UnknownType",
             BuildOuterFrame(BuildInnerFrame(0x75, 1, 2, QByteArrayView("\x01\x02\x03\x04\x01", 5))), 0, QString() },
         DatagramCase { "Acknowledgement", BuildOuterFrame(BuildAckReport(1, 2, 1)), 0, QString() }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SwipeIntakeTest, ShortReportsStillGiveOneRowEach)
+TEST_F(SwipeIntakeTest, ShortSwipeReportIsDroppedWithATraceOfItsBytes)
 {
-    m_intake->onSwipeReported(QByteArray());
-    m_intake->onSwipeReported(QByteArray("\x5A\x74\x0D\x12", 4));
-    const SqlRows rows = swipes();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows.value(1, QStringLiteral("CardID")).toString(), QStringLiteral("0000000000"));
-    EXPECT_EQ(rows.value(1, QStringLiteral("trgDongHao")).toInt(), 12);
-    EXPECT_EQ(rows.value(1, QStringLiteral("trgDanYuanHao")).toInt(), 0);
-    EXPECT_EQ(rows.value(1, QStringLiteral("opt")).toString(), QStringLiteral("无效卡"));
+    m_link->receiveDatagram(BuildOuterFrame(QByteArray("\x5A\x74\x0D\x12", 4)));
+    ASSERT_TRUE(waitUntil([this] { return m_link->pendingReports() == 0; }));
+    EXPECT_EQ(swipes().size(), 0);
+    EXPECT_EQ(m_link->droppedSwipeReports(), 1);
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("Short swipe report dropped:  --  0x5A 0x74 13 0x12")))
+        << debugLog().toStdString();
 }
 
 TEST_F(SwipeIntakeTest, FloodOfReportsGivesOneRowPerReport)
@@ -324,7 +435,9 @@ TEST_F(SwipeIntakeTest, FloodOfReportsGivesOneRowPerReport)
         = m_db.Query(QStringLiteral("select count(*) as n, count(distinct CardID) as d from HistReadCard"));
     EXPECT_EQ(rows.value(0, QStringLiteral("n")).toInt(), kReports);
     EXPECT_EQ(rows.value(0, QStringLiteral("d")).toInt(), kReports);
-    EXPECT_EQ(listChanged.count(), kReports);
+    // Arrived together, stored together: the list is told once.
+    ASSERT_EQ(listChanged.count(), 1);
+    EXPECT_EQ(listChanged[0][0].toInt(), kReports);
 }
 
 } // namespace

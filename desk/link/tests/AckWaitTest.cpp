@@ -93,7 +93,7 @@ TEST_F(AckWaitTest, SecondWaitFromInsideADispatchIsRefused)
     // dispatch tries another acknowledged command.
     AckWait inner(m_link);
     std::optional<AckOutcome> nested;
-    QObject::connect(&m_link, &DeviceLink::swipeReported, &m_link, [&](const QByteArray&) {
+    QObject::connect(&m_link, &DeviceLink::swipesReported, &m_link, [&](const QList<SwipeReport>&) {
         nested = inner.sendAndWait(m_payload);
         EXPECT_TRUE(AckWait::busy());
     });

@@ -87,20 +87,21 @@ protected:
 
 TEST_F(DeviceLinkTest, TwoReportsBeforeDispatchAreEachDispatchedOnceInOrder)
 {
-    QList<QByteArray> swipes;
-    QObject::connect(&*m_link, &DeviceLink::swipeReported, &*m_link, [&](const QByteArray& r) { swipes.append(r); });
+    QList<SwipeReport> swipes;
+    int batches = 0;
+    QObject::connect(&*m_link, &DeviceLink::swipesReported, &*m_link, [&](const QList<SwipeReport>& batch) {
+        swipes.append(batch);
+        ++batches;
+    });
     m_service.deliver(wrap(BuildSwipeReport(1, 1, 111, 1)));
     m_service.deliver(wrap(BuildSwipeReport(2, 1, 222, 0)));
     EXPECT_EQ(m_link->pendingReports(), 2);
     EXPECT_TRUE(swipes.isEmpty()) << "dispatch waits for the event loop";
     QCoreApplication::processEvents();
     ASSERT_EQ(swipes.size(), 2);
-    SwipeReport first;
-    SwipeReport second;
-    ASSERT_TRUE(ParseSwipeReport(swipes[0], &first));
-    ASSERT_TRUE(ParseSwipeReport(swipes[1], &second));
-    EXPECT_EQ(first.card, 111u);
-    EXPECT_EQ(second.card, 222u);
+    EXPECT_EQ(batches, 1) << "arrived together, handed on together";
+    EXPECT_EQ(swipes[0].card, 111u);
+    EXPECT_EQ(swipes[1].card, 222u);
     EXPECT_EQ(m_link->newSwipeFlag(), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_dispatched.size(), 2);

@@ -2,9 +2,14 @@
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
 #include "link/UdpForwarder.h"
+#include "shell/LogFile.h"
 #include "shell/Prompt.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QNetworkDatagram>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -112,6 +117,51 @@ TEST_F(UdpForwarderTest, FramesReachTheConverterAndItsAnswersComeBack)
     EXPECT_EQ(delivered[1].size(), 300);
     forwarder.StopService();
     EXPECT_FALSE(forwarder.BroadcastData(frame));
+}
+
+TEST_F(UdpForwarderTest, SocketIsReadWhileTheStartingThreadIsBusy)
+{
+    // The desktop's cap, so that the socket buffer alone could not hold them.
+    UdpForwarderConfig config { 0, 9, QHostAddress(), ip("127.0.0.1") };
+    config.receiveBufferBytes = 208 * 1024;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TssnRWLogFile log(dir.filePath(QStringLiteral("Debug")));
+    UdpForwarder forwarder(config, nullptr);
+    forwarder.setDebugLog(&log);
+    QList<QByteArray> delivered;
+    ASSERT_TRUE(forwarder.StartService([&](const QByteArray& d) { delivered.append(d); }));
+    EXPECT_GT(forwarder.grantedReceiveBuffer(), 0);
+    QFile logFile(log.currentFile());
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(logFile.readAll().contains(
+        QStringLiteral("asked 212992 bytes, granted %1 bytes").arg(forwarder.grantedReceiveBuffer()).toLatin1()));
+
+    // This thread runs no event loop while 20,000 datagrams come: far more
+    // than the socket buffer holds, so only the receiving thread keeps them.
+    QUdpSocket device;
+    ASSERT_TRUE(device.bind(ip("127.0.0.1"), 0));
+    constexpr int kChunk = 200;
+    constexpr int kTotal = 20000;
+    for (int sent = 0; sent < kTotal;) {
+        for (int i = 0; i < kChunk; ++i, ++sent) {
+            const QByteArray d = BuildOuterFrame(BuildSwipeReport(1, 1, static_cast<quint32>(sent), 1));
+            ASSERT_EQ(device.writeDatagram(d, ip("127.0.0.1"), forwarder.boundPort()), d.size());
+        }
+        const QDeadlineTimer deadline(5000);
+        while (forwarder.queuedDatagrams() < sent && !deadline.hasExpired())
+            QThread::msleep(1);
+        ASSERT_EQ(forwarder.queuedDatagrams(), sent);
+    }
+    EXPECT_TRUE(delivered.isEmpty()) << "delivery waits for the starting thread's event loop";
+    ASSERT_TRUE(testing_support::waitUntil([&] { return delivered.size() == kTotal; }));
+    for (int i = 0; i < kTotal; ++i) {
+        SwipeReport swipe;
+        ASSERT_TRUE(ParseSwipeReport(delivered[i].mid(kOuterHeaderSize), &swipe));
+        ASSERT_EQ(swipe.card, static_cast<quint32>(i)) << "in arrival order";
+    }
+    forwarder.StopService();
+    EXPECT_EQ(forwarder.grantedReceiveBuffer(), 0);
 }
 
 } // namespace

@@ -172,8 +172,10 @@ void StationRuntime::startForwarding()
         config.remotePort = portOf(m_settings.RemotePort());
         config.converterIp = OctetsToAddress(m_settings.ConverterIp());
         config.bindAddress = m_setup.bindAddress;
+        config.receiveBufferBytes = m_setup.receiveBufferBytes;
         m_routes = std::make_unique<DatabaseRoutes>(*m_db);
         m_ownForwarding = std::make_unique<UdpForwarder>(config, m_routes.get());
+        m_ownForwarding->setDebugLog(m_debugLog.get());
         service = m_ownForwarding.get();
     }
     m_link = std::make_unique<DeviceLink>(service, m_debugLog.get());
@@ -229,10 +231,11 @@ bool StationRuntime::startSession()
     step(QStringLiteral("purge"));
     purgeHistory();
     step(QStringLiteral("swipeList"));
-    m_intake = std::make_unique<SwipeIntake>(*m_db, *m_link, m_debugLog.get());
+    m_intake = std::make_unique<SwipeIntake>(*m_db, *m_link, m_debugLog.get(), m_opLog.get());
     connect(m_intake.get(), &SwipeIntake::swipeListChanged, this, &StationRuntime::swipeListChanged);
+    connect(m_intake.get(), &SwipeIntake::storeStateChanged, this, &StationRuntime::swipeStoreStateChanged);
     m_intake->attach();
-    emit swipeListChanged();
+    emit swipeListChanged(0);
 
     step(QStringLiteral("memo"));
     emit memoReset({ m_settings.TitleText(), QStringLiteral("=============================") });
@@ -305,6 +308,10 @@ void StationRuntime::shutdown()
     m_shutDown = true;
 
     step(QStringLiteral("freeDataModule"));
+    // Withdrawals still waiting go out while the link is up, and swipes the
+    // database refused get one more try while it is open.
+    if (m_intake)
+        m_intake->finish();
     m_intake.reset();
     emit dataModuleClosing();
     if (m_db) {

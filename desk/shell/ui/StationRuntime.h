@@ -50,6 +50,8 @@ struct StationSetup {
     ForwardingService* forwarding = nullptr;
     // The address the UDP service listens on.
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // Bytes asked of the UDP service's receive buffer (0: the system's).
+    int receiveBufferBytes = 4 * 1024 * 1024;
     QString defaultPassword = QStringLiteral("6957");
 };
 
@@ -99,6 +101,10 @@ public:
     SystemInfo& settings() { return m_settings; }
     TDataModule1* dataModule() const { return m_db.get(); }
     DeviceLink* link() const { return m_link.get(); }
+    // The swipe intake of the session (null before it began) and the UDP
+    // service the station built itself (null when one was given).
+    SwipeIntake* swipeIntake() const { return m_intake.get(); }
+    UdpForwarder* udpForwarder() const { return m_ownForwarding.get(); }
     const TssnRWLogFile* operationLog() const { return m_opLog.get(); }
     const TssnRWLogFile* debugLog() const { return m_debugLog.get(); }
     const SignedInOperator& signedIn() const { return m_operator; }
@@ -123,8 +129,12 @@ signals:
     void memoReset(const QStringList& lines);
     // A device trace line for the memo.
     void traceLine(const QString& line);
-    // The swipe list must be queried again.
-    void swipeListChanged();
+    // The swipe list must be queried again: once per stored batch, with the
+    // rows it stored (0 when the store failed or the session just began).
+    void swipeListChanged(int stored);
+    // Swipes kept in memory because the database refused them, and the
+    // failed store attempts, for the status bar.
+    void swipeStoreStateChanged(int unstored, int failures);
     void doorListChanged();
     // The session has begun: the view fills its status bar and level rules.
     void signedInChanged();

@@ -136,11 +136,8 @@ TEST_F(Estate, SwipeReportsReachTheStation)
     ASSERT_TRUE(m_link.SendFrame(CheckModePayload(0)));
     ASSERT_TRUE(waitUntil([&] { return m_sim.host(0x01, 0x01)->checkMode == 0; }));
     QList<SwipeReport> swipes;
-    QObject::connect(&m_link, &DeviceLink::swipeReported, &m_link, [&](const QByteArray& r) {
-        SwipeReport s;
-        ASSERT_TRUE(ParseSwipeReport(r, &s));
-        swipes.append(s);
-    });
+    QObject::connect(
+        &m_link, &DeviceLink::swipesReported, &m_link, [&](const QList<SwipeReport>& batch) { swipes.append(batch); });
     SimConsole console(m_sim);
     EXPECT_EQ(console.execute(QStringLiteral("swipe 0000123456 1-1 1")), QStringLiteral("ok"));
     EXPECT_EQ(console.execute(QStringLiteral("swipe 4294967295 2-1 0")), QStringLiteral("ok"));

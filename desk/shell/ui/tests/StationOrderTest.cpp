@@ -1,12 +1,16 @@
 #include "StationFixture.h"
 
+#include "cards/Cards.h"
+#include "console/SwipeIntake.h"
 #include "data/DataModule.h"
 #include "link/DeviceLink.h"
+#include "link/Frame.h"
 #include "shell/Clock.h"
 #include "shell/Gbk.h"
 #include "shell/LogFile.h"
 #include "shell/SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -80,6 +84,34 @@ TEST_F(StationOrderTest, ClosesThroughSignOutInOrder)
 
     runtime->shutdown();
     EXPECT_EQ(m_log.calls, expected) << "a second shutdown does nothing";
+}
+
+TEST_F(StationOrderTest, WithdrawalStillWaitingIsSentBeforeTheLinkCloses)
+{
+    auto runtime = makeRuntime();
+    ASSERT_TRUE(runtime->create());
+    ASSERT_TRUE(runtime->startSession());
+    ASSERT_TRUE(runtime->dataModule()->Exec(
+        QStringLiteral("insert into ZhuHuCard (CardID, XinMing, ExpDate) values ('0000000077', 'x', :e)"),
+        { { QStringLiteral("e"), QDate(2000, 1, 1) } }));
+    m_forwarder.deliver(BuildOuterFrame(BuildSwipeReport(0x12, 0x03, 77, 1)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(runtime->swipeIntake()->pendingWithdrawals(), 1);
+    m_log.calls.clear();
+    m_log.frames.clear();
+
+    // The close comes well within the 5 seconds.
+    ASSERT_TRUE(runtime->closeQuery());
+    runtime->shutdown();
+    const qsizetype sent = m_log.calls.indexOf(QStringLiteral("BroadcastData"));
+    ASSERT_GE(sent, 0);
+    EXPECT_LT(sent, m_log.calls.indexOf(QStringLiteral("StopService")));
+    ASSERT_EQ(m_log.frames.size(), 1);
+    EXPECT_EQ(static_cast<quint8>(m_log.frames[0][7 + 1]), kCommandCardDelete);
+    QFile debug(QDir(path(QStringLiteral("Debug")))
+                    .filePath(QDir(path(QStringLiteral("Debug"))).entryList(QDir::Files).value(0)));
+    ASSERT_TRUE(debug.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(fromGbk(debug.readAll()).contains(QStringLiteral("删除卡：卡号：0000000077，栋号：12，单元号：3")));
 }
 
 TEST_F(StationOrderTest, RefusedSignOutKeepsTheStationRunning)
