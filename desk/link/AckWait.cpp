@@ -86,7 +86,7 @@ AckOutcome AckWait::sendAndWaitFor(QByteArrayView payload, int timeoutMs, const 
     const WaitGuard guard;
     if (!guard.owner())
         return { AckStatus::Refused, 0, 0 };
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    drainReports();
     m_timeoutFlag = 0;
     m_answered = false;
     m_lastReport.clear();
@@ -152,7 +152,7 @@ AckOutcome AckWait::matchedOnce(QByteArrayView payload, AckAddress to, int timeo
 {
     // Whatever arrived before this send is dispatched before it, so that it
     // cannot pass for this command's answer.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    drainReports();
     m_link.clearAckFlag();
     m_timeoutFlag = 0;
     m_answered = false;
@@ -176,6 +176,15 @@ AckOutcome AckWait::matchedOnce(QByteArrayView payload, AckAddress to, int timeo
     if (result == 0 && !resultIsAnswer)
         return { AckStatus::Nacked, 0, 1 };
     return { AckStatus::Acknowledged, result, 1 };
+}
+
+void AckWait::drainReports()
+{
+    // Reading a datagram queues its dispatch for a later pass of the loop.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    constexpr int kMostPasses = 16;
+    for (int pass = 0; pass < kMostPasses && m_link.pendingReports() > 0; ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void AckWait::runWait()

@@ -127,6 +127,8 @@ private:
     AckOutcome retryLoop(const AckRetry& retry, const std::function<AckOutcome()>& once);
     AckOutcome matchedOnce(QByteArrayView payload, AckAddress to, int timeoutMs, bool resultIsAnswer);
     AckOutcome unawaitedOnce(QByteArrayView payload);
+    // Dispatches the reports that have arrived.
+    void drainReports();
     // Runs the event loop until the wait is answered or times out.
     void runWait();
     void takeReport(const QByteArray& report);

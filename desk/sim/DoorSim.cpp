@@ -247,17 +247,17 @@ void DoorSim::apply(SimHost& host, quint8 code, QByteArrayView payload)
 
 void DoorSim::answer(const SimHost& host, quint8 result, const QByteArray& payload)
 {
-    const int copies = host.faults.twice ? 2 : 1;
     const quint8 building = host.building;
     const quint8 unit = host.unit;
-    for (int i = 0; i < copies; ++i) {
-        if (host.faults.delayMs <= 0) {
+    const int copies = host.faults.twice ? 2 : 1;
+    const auto send = [this, building, unit, result, payload, copies] {
+        for (int i = 0; i < copies; ++i)
             sendAnswer(building, unit, result, payload);
-            continue;
-        }
-        QTimer::singleShot(host.faults.delayMs, Qt::PreciseTimer, this,
-            [this, building, unit, result, payload] { sendAnswer(building, unit, result, payload); });
-    }
+    };
+    if (host.faults.delayMs <= 0)
+        send();
+    else
+        QTimer::singleShot(host.faults.delayMs, Qt::PreciseTimer, this, send);
 }
 
 void DoorSim::sendAnswer(quint8 building, quint8 unit, quint8 result, const QByteArray& payload)
