@@ -198,7 +198,9 @@ void DoorSim::takeFrame(int converter, const QByteArray& datagram, const Endpoin
         unit = static_cast<quint8>(payload[4]);
     }
     const bool everyHost = (building == 0xFF && unit == 0xFF) || code == kCommandCheckMode;
-    const bool answered = code != kCommandCheckMode && code != kCommandNetworkReset;
+    // A frame for every host would draw an answer from each of them at once;
+    // the station awaits none, and the hosts give none.
+    const bool answered = !everyHost && code != kCommandNetworkReset;
 
     emit logLine(QStringLiteral("frame 0x%1 for %2: %3")
                      .arg(code, 2, 16, QLatin1Char('0'))
@@ -212,7 +214,7 @@ void DoorSim::takeFrame(int converter, const QByteArray& datagram, const Endpoin
         if (!h.faults.nack)
             apply(h, code, payload);
         if (answered)
-            answer(converter, h.building, h.unit, h.faults.nack ? 0 : 1, h.faults.delayMs);
+            answer(h, h.faults.nack ? 0 : 1, payload.toByteArray());
     }
 }
 
@@ -243,18 +245,29 @@ void DoorSim::apply(SimHost& host, quint8 code, QByteArrayView payload)
     }
 }
 
-void DoorSim::answer(int converter, quint8 building, quint8 unit, quint8 result, int delayMs)
+void DoorSim::answer(const SimHost& host, quint8 result, const QByteArray& payload)
 {
-    const QByteArray report = BuildAckReport(building, unit, result);
-    if (delayMs <= 0) {
-        if (sendReport(converter, report))
-            ++m_acksSent;
+    const quint8 building = host.building;
+    const quint8 unit = host.unit;
+    const int copies = host.faults.twice ? 2 : 1;
+    const auto send = [this, building, unit, result, payload, copies] {
+        for (int i = 0; i < copies; ++i)
+            sendAnswer(building, unit, result, payload);
+    };
+    if (host.faults.delayMs <= 0)
+        send();
+    else
+        QTimer::singleShot(host.faults.delayMs, Qt::PreciseTimer, this, send);
+}
+
+void DoorSim::sendAnswer(quint8 building, quint8 unit, quint8 result, const QByteArray& payload)
+{
+    SimHost* h = host(building, unit);
+    if (!h || !sendReport(h->converter, BuildAckReport(building, unit, result)))
         return;
-    }
-    QTimer::singleShot(delayMs, this, [this, converter, report] {
-        if (sendReport(converter, report))
-            ++m_acksSent;
-    });
+    ++m_acksSent;
+    if (result == 1)
+        h->acknowledged.append(payload);
 }
 
 Endpoint DoorSim::replyTo(int converter) const

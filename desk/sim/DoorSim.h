@@ -21,11 +21,15 @@ bool ParseEndpoint(const QString& text, Endpoint* out);
 bool ParseHost(const QString& text, quint8* building, quint8* unit);
 QString HostText(quint8 building, quint8 unit);
 
+// How late a late host answers unless told: past the station's 3 s wait.
+inline constexpr int kLateAnswerMs = 3500;
+
 // Faults a host plays on request.
 struct HostFaults {
     bool silent = false; // ignores every frame: never answers
     bool nack = false; // answers with result 0 and keeps its card table
     int delayMs = 0; // answers this much later
+    bool twice = false; // sends every answer twice, back to back
 };
 
 struct SimHost {
@@ -37,13 +41,17 @@ struct SimHost {
     int checkMode = -1; // last check mode told, -1 none yet
     int resets = 0; // network resets taken
     int framesTaken = 0;
+    // The payloads this host acknowledged with result 1, when the answer left.
+    QList<QByteArray> acknowledged;
 };
 
 // Plays IP converters and the door hosts behind them: binds each converter's
-// address and port, answers every frame addressed to a host it plays with
-// the acknowledgement 0x73, keeps each host's card table (0x70 add, 0x71
-// delete, 0x72 clear), takes the check-mode and network-reset commands
-// without answering, and sends swipe reports on request.
+// address and port, answers every frame addressed to one host it plays with
+// that host's own acknowledgement 0x73 (its building and unit), keeps each
+// host's card table (0x70 add, 0x71 delete, 0x72 clear), takes frames for
+// every host (0xFF/0xFF, the check mode, the network reset) without
+// answering, as the station awaits nothing for them, and sends swipe reports
+// on request.
 //
 // Answers and reports go to the station endpoint when one is set, otherwise
 // to where the converter's last frame came from.
@@ -93,7 +101,8 @@ private:
     void readPending(int converter);
     void takeFrame(int converter, const QByteArray& datagram, const Endpoint& sender);
     void apply(SimHost& host, quint8 code, QByteArrayView payload);
-    void answer(int converter, quint8 building, quint8 unit, quint8 result, int delayMs);
+    void answer(const SimHost& host, quint8 result, const QByteArray& payload);
+    void sendAnswer(quint8 building, quint8 unit, quint8 result, const QByteArray& payload);
     bool sendReport(int converter, const QByteArray& inner);
     Endpoint replyTo(int converter) const;
 

@@ -42,6 +42,8 @@ QString faultsText(const HostFaults& f)
         parts << QStringLiteral("nack");
     if (f.delayMs > 0)
         parts << QStringLiteral("delay %1 ms").arg(f.delayMs);
+    if (f.twice)
+        parts << QStringLiteral("twice");
     return parts.isEmpty() ? QStringLiteral("answers") : parts.join(QStringLiteral(", "));
 }
 
@@ -50,7 +52,8 @@ QString faultsText(const HostFaults& f)
 QString SimConsole::helpText()
 {
     return QStringLiteral("swipe CARD HOST [VERDICT] | silent HOST on|off | nack HOST on|off | delay HOST MS | "
-                          "cards HOST | hosts | help | quit   (HOST is building-unit, e.g. 1-1)");
+                          "late HOST [MS|off] | twice HOST on|off | cards HOST | hosts | help | quit   "
+                          "(HOST is building-unit, e.g. 1-1)");
 }
 
 QString SimConsole::execute(const QString& line)
@@ -110,6 +113,21 @@ QString SimConsole::execute(const QString& line)
             .arg(cards.size())
             .arg(out.isEmpty() ? QString() : QStringLiteral(": ") + out.join(QLatin1Char(' ')));
     }
+    if (verb == QLatin1String("late")) {
+        bool ok = words.size() == 2;
+        int ms = kLateAnswerMs;
+        if (words.size() >= 3 && words[2] == QLatin1String("off")) {
+            ms = 0;
+            ok = true;
+        } else if (words.size() >= 3) {
+            ms = words[2].toInt(&ok);
+            ok = ok && ms >= 0 && ms <= 600000;
+        }
+        if (!ok)
+            return QStringLiteral("error: late HOST [MS|off]");
+        h->faults.delayMs = ms;
+        return QStringLiteral("ok");
+    }
     if (words.size() < 3)
         return QStringLiteral("error: %1 HOST VALUE").arg(verb);
     bool on = false;
@@ -119,6 +137,10 @@ QString SimConsole::execute(const QString& line)
     }
     if (verb == QLatin1String("nack") && parseSwitch(words[2], &on)) {
         h->faults.nack = on;
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("twice") && parseSwitch(words[2], &on)) {
+        h->faults.twice = on;
         return QStringLiteral("ok");
     }
     if (verb == QLatin1String("delay")) {
@@ -136,11 +158,12 @@ QString usageText()
 {
     return QStringLiteral("usage: doorsim --converter ADDR:PORT --host B-U [--host B-U ...] [--converter ...]\n"
                           "               [--station ADDR:PORT] [--silent B-U] [--nack B-U] [--delay B-U:MS]\n"
-                          "               [--swipe CARD,B-U,VERDICT]\n"
+                          "               [--late B-U[:MS]] [--twice B-U] [--swipe CARD,B-U,VERDICT] [--cards B-U]\n"
                           "Plays IP converters and their door hosts; reads input lines (type help).\n");
 }
 
-bool ParseArguments(const QStringList& args, DoorSim& sim, QStringList* swipeLines, bool* help, QString* error)
+bool ParseArguments(
+    const QStringList& args, DoorSim& sim, QStringList* swipeLines, bool* help, QString* error, QStringList* quitLines)
 {
     *help = false;
     const auto fail = [error](const QString& text) {
@@ -172,11 +195,28 @@ bool ParseArguments(const QStringList& args, DoorSim& sim, QStringList* swipeLin
                 return fail(QStringLiteral("--host %1 needs a --converter before it").arg(value));
             if (!ParseHost(value, &building, &unit) || !sim.addHost(sim.converterCount() - 1, building, unit))
                 return fail(QStringLiteral("bad or repeated host %1 (want building-unit)").arg(value));
-        } else if (option == QLatin1String("--silent") || option == QLatin1String("--nack")) {
+        } else if (option == QLatin1String("--silent") || option == QLatin1String("--nack")
+            || option == QLatin1String("--twice") || option == QLatin1String("--cards")) {
             SimHost* h = ParseHost(value, &building, &unit) ? sim.host(building, unit) : nullptr;
             if (!h)
                 return fail(QStringLiteral("%1: host %2 is not played").arg(option, value));
-            (option == QLatin1String("--silent") ? h->faults.silent : h->faults.nack) = true;
+            if (option == QLatin1String("--silent"))
+                h->faults.silent = true;
+            else if (option == QLatin1String("--nack"))
+                h->faults.nack = true;
+            else if (option == QLatin1String("--twice"))
+                h->faults.twice = true;
+            else if (quitLines)
+                quitLines->append(QStringLiteral("cards ") + value);
+        } else if (option == QLatin1String("--late")) {
+            const QStringList parts = value.split(QLatin1Char(':'));
+            bool ok = parts.size() == 1;
+            const int ms = parts.size() == 2 ? parts[1].toInt(&ok) : kLateAnswerMs;
+            SimHost* h
+                = parts.size() <= 2 && ParseHost(parts[0], &building, &unit) ? sim.host(building, unit) : nullptr;
+            if (!h || !ok || ms < 0)
+                return fail(QStringLiteral("bad --late %1 (want B-U or B-U:MS of a played host)").arg(value));
+            h->faults.delayMs = ms;
         } else if (option == QLatin1String("--delay")) {
             const QStringList parts = value.split(QLatin1Char(':'));
             bool ok = false;

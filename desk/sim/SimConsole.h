@@ -12,6 +12,8 @@ class DoorSim;
 //   silent HOST on|off          the host stops / resumes answering
 //   nack HOST on|off            the host answers with result 0
 //   delay HOST MS               the host answers MS milliseconds late
+//   late HOST [MS|off]          the same, 3500 ms (past the station's wait) unless given
+//   twice HOST on|off           the host sends every answer twice
 //   cards HOST                  the host's card table
 //   hosts                       every host with its converter and faults
 //   help, quit
@@ -38,11 +40,14 @@ private:
 //   --converter ADDR:PORT   a converter (repeatable); the hosts that follow sit behind it
 //   --host B-U              a door host behind the last converter (repeatable)
 //   --station ADDR:PORT     where answers and swipe reports go
-//   --silent B-U, --nack B-U, --delay B-U:MS   faults
+//   --silent B-U, --nack B-U, --delay B-U:MS, --late B-U[:MS], --twice B-U   faults
 //   --swipe CARD,B-U,VERDICT   a swipe sent once the simulator runs (repeatable)
-// The swipes are returned as input lines for SimConsole. False with the reason
-// on a bad argument; `help` is set for --help.
-bool ParseArguments(const QStringList& args, DoorSim& sim, QStringList* swipeLines, bool* help, QString* error);
+//   --cards B-U             print that host's card table when the simulator quits
+// The swipes are returned as input lines for SimConsole to run at the start,
+// the card queries as lines to run at quit. False with the reason on a bad
+// argument; `help` is set for --help.
+bool ParseArguments(const QStringList& args, DoorSim& sim, QStringList* swipeLines, bool* help, QString* error,
+    QStringList* quitLines = nullptr);
 QString usageText();
 
 } // namespace desk::sim

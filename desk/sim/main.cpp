@@ -28,9 +28,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     desk::sim::DoorSim sim;
     QStringList swipes;
+    QStringList atQuit;
     bool help = false;
     QString error;
-    if (!desk::sim::ParseArguments(app.arguments().mid(1), sim, &swipes, &help, &error)) {
+    if (!desk::sim::ParseArguments(app.arguments().mid(1), sim, &swipes, &help, &error, &atQuit)) {
         std::fputs(qPrintable(error + QLatin1Char('\n') + desk::sim::usageText()), stderr);
         return 2;
     }
@@ -51,8 +52,11 @@ int main(int argc, char** argv)
     desk::sim::SimConsole console(sim);
     const auto run = [&](const QString& line) {
         print(console.execute(line));
-        if (console.quitRequested())
-            app.quit();
+        if (!console.quitRequested())
+            return;
+        for (const QString& query : std::as_const(atQuit))
+            print(console.execute(query));
+        app.quit();
     };
     for (const QString& line : std::as_const(swipes))
         QTimer::singleShot(0, &app, [run, line] { run(line); });

@@ -142,5 +142,98 @@ TEST_F(AckWaitTest, RetryPausesThenSendsAgainAndStopsWhenAsked)
     EXPECT_EQ(m_service.sent.size(), 1);
 }
 
+// Matched acknowledgements: what may end the wait for a command to 1-1.
+struct MatchCase {
+    const char* name;
+    QByteArray before; // dispatched before the send
+    QByteArray answer; // delivered in answer to the send
+    AckAddress to;
+    AckStatus status;
+    int sends;
+};
+class Matched : public AckWaitTest, public testing::WithParamInterface<MatchCase> { };
+
+TEST_P(Matched, OnlyTheAddressedHostsAnswerAfterTheSendCounts)
+{
+    const MatchCase& c = GetParam();
+    if (!c.before.isEmpty()) {
+        m_service.deliver(c.before);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_link.ackFlag(), 1);
+    }
+    m_service.answer = [&](const QByteArray&) { return c.answer; };
+    AckRetry retry;
+    retry.attempts = 2;
+    const AckOutcome outcome = m_wait.sendMatchedWithRetry(m_payload, c.to, 3000, retry);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(m_service.sent.size(), c.sends);
+    EXPECT_EQ(m_pacer.requested().count(20), 0) << "the wait runs the event loop, it does not poll";
+    if (c.status == AckStatus::NotAwaited) {
+        EXPECT_TRUE(m_pacer.requested().isEmpty()) << "nothing is awaited for every host";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Acks, Matched,
+    testing::Values(MatchCase { "FromTheHost", {}, ackDatagram(1), { 0x01, 0x01 }, AckStatus::Acknowledged, 1 },
+        MatchCase { "FromAnotherUnit", {}, BuildOuterFrame(BuildAckReport(0x01, 0x02, 1)), { 0x01, 0x01 },
+            AckStatus::TimedOut, 2 },
+        MatchCase { "FromAnotherBuilding", {}, BuildOuterFrame(BuildAckReport(0x11, 0x01, 1)), { 0x01, 0x01 },
+            AckStatus::TimedOut, 2 },
+        MatchCase { "ResultZeroIsAFailedAttempt", {}, ackDatagram(0), { 0x01, 0x01 }, AckStatus::Nacked, 2 },
+        MatchCase { "StaleFlagFromBefore", ackDatagram(1), {}, { 0x01, 0x01 }, AckStatus::TimedOut, 2 },
+        MatchCase { "EveryHostIsNotAwaited", {}, ackDatagram(1), {}, AckStatus::NotAwaited, 1 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AckWaitTest, HostAnsweringOneSendLateIsCreditedWithTheRightCommand)
+{
+    // 1-1 answers every command late: the answer to one send arrives while
+    // the next send waits. Waits of 300 ms keep the late answers well within
+    // the time a command stays owed.
+    TestPacer slower { 10 };
+    installPacer(&slower);
+    const QByteArray other = BuildInnerFrame(0x70, 1, 1, QByteArray(4, '\x02'));
+    const AckAddress host { 0x01, 0x01 };
+    EXPECT_EQ(m_wait.sendMatched(m_payload, host).status, AckStatus::TimedOut);
+    m_service.answer = [&](const QByteArray&) { return ackDatagram(1); };
+    EXPECT_EQ(m_wait.sendMatched(other, host).status, AckStatus::TimedOut) << "that answer was the first command's";
+    EXPECT_EQ(m_wait.sendMatched(other, host).status, AckStatus::Acknowledged) << "its own first attempt's answer";
+    EXPECT_EQ(m_wait.sendMatched(m_payload, host).status, AckStatus::TimedOut);
+    EXPECT_EQ(m_wait.sendMatched(m_payload, host).status, AckStatus::Acknowledged);
+}
+
+TEST_F(AckWaitTest, CardTestReadsTheResultAsTheAnswer)
+{
+    m_service.answer = [&](const QByteArray&) { return ackDatagram(0); };
+    AckRetry retry;
+    retry.resultIsAnswer = true;
+    const AckOutcome outcome = m_wait.sendMatchedWithRetry(m_payload, { 0x01, 0x01 }, 2000, retry);
+    EXPECT_EQ(outcome.status, AckStatus::Acknowledged);
+    EXPECT_EQ(outcome.ackResult, 0);
+    EXPECT_EQ(m_pacer.requested(), QList<int> { 2000 });
+}
+
+TEST_F(AckWaitTest, WaitsForAConditionOverLaterReportsAndRefusesReentry)
+{
+    // A reply of type 0x75 is the condition; an ack does not end that wait.
+    const QByteArray reply = BuildOuterFrame(BuildInnerFrame(0x75, 1, 1, QByteArray(2, '\x07')));
+    std::optional<AckOutcome> nested;
+    m_service.answer = [&](const QByteArray&) { return ackDatagram(1); };
+    QObject::connect(&m_link, &DeviceLink::reportDispatched, &m_link, [&](const QByteArray& report) {
+        if (static_cast<quint8>(report[1]) == kReportAck) {
+            nested = m_wait.sendMatched(m_payload, { 0x01, 0x01 });
+            m_service.deliver(reply);
+        }
+    });
+    const auto isReply = [](const QByteArray& report) { return static_cast<quint8>(report[1]) == 0x75; };
+    const AckOutcome outcome = m_wait.sendAndWaitFor(m_payload, 2000, isReply);
+    EXPECT_EQ(outcome.status, AckStatus::Acknowledged);
+    EXPECT_EQ(m_wait.lastReport().left(10), BuildInnerFrame(0x75, 1, 1, QByteArray(2, '\x07')));
+    ASSERT_TRUE(nested.has_value());
+    EXPECT_EQ(nested->status, AckStatus::Refused);
+    EXPECT_EQ(m_service.sent.size(), 1);
+
+    m_service.answer = nullptr;
+    EXPECT_EQ(m_wait.sendAndWaitFor(m_payload, 2000, isReply).status, AckStatus::TimedOut);
+}
+
 } // namespace
 } // namespace desk

@@ -120,14 +120,34 @@ TEST_F(Estate, BroadcastCommandsReachEveryConverterAndAreNotAnswered)
     ASSERT_TRUE(m_link.SendFrame(CheckModePayload(0)));
     EXPECT_EQ(m_forwarder.lastDestinations(), (QList { ip("127.0.31.2"), ip("127.0.31.3") }));
     ASSERT_TRUE(m_link.SendFrame(NetworkResetFrame()));
+    ASSERT_TRUE(m_link.SendFrame(cardCommand(0x70, 0xFF, 0xFF, 31)));
     ASSERT_TRUE(waitUntil([&] { return m_sim.host(0x02, 0x01)->resets == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_sim.host(0x02, 0x01)->cards.contains(31); }));
     for (const SimHost& h : m_sim.hosts()) {
         EXPECT_EQ(h.checkMode, 0);
         EXPECT_EQ(h.resets, 1);
+        EXPECT_TRUE(h.cards.contains(31)) << "a card for every host reaches every host";
     }
     waitUntil([] { return false; }, 50);
     EXPECT_EQ(m_link.ackFlag(), 0);
     EXPECT_EQ(m_sim.acksSent(), 0);
+}
+
+TEST_F(Estate, EachHostAnswersForItselfWithItsOwnAddress)
+{
+    QList<QByteArray> acks;
+    QObject::connect(&m_link, &DeviceLink::reportDispatched, &m_link, [&](const QByteArray& r) {
+        if (static_cast<quint8>(r[1]) == kReportAck)
+            acks.append(r.left(BuildAckReport(0, 0, 0).size()));
+    });
+    EXPECT_EQ(m_wait.sendMatched(cardCommand(0x70, 0x01, 0x02, 8), { 0x01, 0x02 }).status, AckStatus::Acknowledged);
+    m_sim.host(0x02, 0x01)->faults.twice = true;
+    EXPECT_EQ(m_wait.sendMatched(cardCommand(0x70, 0x02, 0x01, 8), { 0x02, 0x01 }).status, AckStatus::Acknowledged);
+    ASSERT_TRUE(waitUntil([&] { return acks.size() == 3; }));
+    EXPECT_EQ(
+        acks, (QList { BuildAckReport(0x01, 0x02, 1), BuildAckReport(0x02, 0x01, 1), BuildAckReport(0x02, 0x01, 1) }));
+    EXPECT_EQ(m_sim.host(0x01, 0x01)->framesTaken, 0) << "the host beside it takes nothing";
+    EXPECT_EQ(m_sim.host(0x02, 0x01)->acknowledged.size(), 2);
 }
 
 TEST_F(Estate, SwipeReportsReachTheStation)
@@ -169,7 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, ConsoleLines,
         LineCase { "CardTooLong", "swipe 12345678901 1-1 1", false },
         LineCase { "CardAbove32Bits", "swipe 4294967296 1-1 1", false },
         LineCase { "SwipeWithoutStation", "swipe 1 1-1 1", false }, LineCase { "BadSwitch", "silent 1-1 maybe", false },
-        LineCase { "UnknownVerb", "open 1-1 now", false }),
+        LineCase { "UnknownVerb", "open 1-1 now", false }, LineCase { "LateByDefault", "late 1-1", true },
+        LineCase { "LateBy", "late 1-1 5000", true }, LineCase { "LateOff", "late 1-1 off", true },
+        LineCase { "LateBadValue", "late 1-1 soon", false }, LineCase { "Twice", "twice 1-1 on", true }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ArgsCase {
@@ -203,7 +225,16 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Arguments,
             false },
         ArgsCase { "FaultOnUnknownHost",
             { kConv, QStringLiteral("127.0.0.2:1"), QStringLiteral("--silent"), QStringLiteral("1-1") }, false },
-        ArgsCase { "MissingValue", { kConv }, false }),
+        ArgsCase { "MissingValue", { kConv }, false },
+        ArgsCase { "LateTwiceCards",
+            { kConv, QStringLiteral("127.0.0.2:1"), QStringLiteral("--host"), QStringLiteral("1-1"),
+                QStringLiteral("--late"), QStringLiteral("1-1"), QStringLiteral("--twice"), QStringLiteral("1-1"),
+                QStringLiteral("--cards"), QStringLiteral("1-1") },
+            true },
+        ArgsCase { "BadLate",
+            { kConv, QStringLiteral("127.0.0.2:1"), QStringLiteral("--host"), QStringLiteral("1-1"),
+                QStringLiteral("--late"), QStringLiteral("1-1:soon") },
+            false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DoorSimProgram, AnswersTheStationAndSwipesFromAnInputLine)
@@ -219,7 +250,8 @@ TEST(DoorSimProgram, AnswersTheStationAndSwipesFromAnInputLine)
     sim.start(QStringLiteral(DOORSIM_PATH),
         { QStringLiteral("--converter"), QStringLiteral("127.0.32.2:%1").arg(converterPort), QStringLiteral("--host"),
             QStringLiteral("1-1"), QStringLiteral("--station"),
-            QStringLiteral("127.0.32.1:%1").arg(station.localPort()) });
+            QStringLiteral("127.0.32.1:%1").arg(station.localPort()), QStringLiteral("--cards"),
+            QStringLiteral("1-1") });
     ASSERT_TRUE(sim.waitForStarted(5000));
     QByteArray out;
     ASSERT_TRUE(waitUntil(
@@ -241,6 +273,8 @@ TEST(DoorSimProgram, AnswersTheStationAndSwipesFromAnInputLine)
     sim.write("quit\n");
     ASSERT_TRUE(sim.waitForFinished(5000));
     EXPECT_EQ(sim.exitCode(), 0);
+    out += sim.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("1-1: 1 cards: 0000000042")) << "--cards prints the table at quit: " << out.toStdString();
 }
 
 } // namespace
