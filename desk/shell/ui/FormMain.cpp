@@ -170,6 +170,8 @@ TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
     connect(&m_runtime, &StationRuntime::signedInChanged, this, &TFormMain1::applySignedIn);
     connect(&m_runtime, &StationRuntime::dataModuleClosing, this, &TFormMain1::releaseModels);
     connect(&m_runtime, &StationRuntime::interfacePaneChanged, this, &TFormMain1::showInterfacePane);
+    connect(&m_runtime, &StationRuntime::swipeStoreStateChanged, this, &TFormMain1::onSwipeStoreState);
+    connect(&m_runtime, &StationRuntime::logFailed, this, &TFormMain1::showAlerts);
 }
 
 TFormMain1::~TFormMain1() = default;
@@ -250,6 +252,36 @@ void TFormMain1::buildStatusBar()
             connect(m_rzstspn2, &StatusPane::doubleClicked, this, &TFormMain1::onCheckModeDoubleClick);
         }
     }
+    m_alert = new QLabel(bar);
+    m_alert->setObjectName(QStringLiteral("lblAlert"));
+    m_alert->setAccessibleName(QStringLiteral("警告"));
+    m_alert->setStyleSheet(QStringLiteral("QLabel { color: #c00000; font-weight: bold; }"));
+    m_alert->hide();
+    bar->addPermanentWidget(m_alert);
+}
+
+void TFormMain1::onSwipeStoreState(int unstored, int failures)
+{
+    m_unstoredSwipes = unstored;
+    m_storeFailures = failures;
+    showAlerts();
+}
+
+// The error box of a refused swipe is shown once; while the database goes on
+// refusing, the count of swipes held back stays in sight here. The log's
+// failure is read from the writers each time, so it clears when they recover.
+void TFormMain1::showAlerts()
+{
+    QStringList parts;
+    if (m_unstoredSwipes > 0)
+        parts
+            << QStringLiteral("读卡记录未能存储：%1 条待补写（失败 %2 次）").arg(m_unstoredSwipes).arg(m_storeFailures);
+    const QString logFailure = m_runtime.logFailure();
+    if (!logFailure.isEmpty())
+        parts << QStringLiteral("日志无法写入");
+    m_alert->setText(parts.join(QStringLiteral("；")));
+    m_alert->setToolTip(logFailure);
+    m_alert->setVisible(!parts.isEmpty());
 }
 
 void TFormMain1::showInterfacePane()
@@ -315,6 +347,8 @@ void TFormMain1::refreshSwipeList()
         m_swipeView->resizeColumnsToContents();
         m_columnsSized = true;
     }
+    if (m_alert->isVisible())
+        showAlerts(); // a log that writes again clears its warning
 }
 
 void TFormMain1::resetMemo(const QStringList& lines)

@@ -44,6 +44,10 @@ public:
     void bringToFront();
 
     QLabel* statusPanel(int index) const { return m_panels.at(static_cast<size_t>(index)); }
+    // What the operator must know about and no box shows any longer: swipes
+    // kept in memory because the database refused them, a log that cannot be
+    // written. Empty and hidden while all is well.
+    QLabel* alertPanel() const { return m_alert; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -52,6 +56,8 @@ private:
     QWidget* buildHeader(QWidget* parent);
     void buildStatusBar();
     void showInterfacePane();
+    void onSwipeStoreState(int unstored, int failures);
+    void showAlerts();
     void applySignedIn();
     void refreshSwipeList();
     void resetMemo(const QStringList& lines);
@@ -79,6 +85,9 @@ private:
     StatusPane* m_rzstspn1 = nullptr;
     StatusPane* m_rzstspn2 = nullptr;
     std::array<QLabel*, kStatusPanels> m_panels {};
+    QLabel* m_alert = nullptr;
+    int m_unstoredSwipes = 0;
+    int m_storeFailures = 0;
     bool m_closed = false;
 };
 

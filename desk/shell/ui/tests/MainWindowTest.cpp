@@ -279,6 +279,20 @@ TEST_F(MainWindowTest, TakenUdpPortIsNamedAndThePaneTurnsRed)
     runtime.shutdown();
 }
 
+TEST_F(MainWindowTest, SwipesHeldBackStayInSightUntilStored)
+{
+    startAs(QStringLiteral("0001"));
+    QLabel* alert = child<QLabel>("lblAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_FALSE(alert->isVisible());
+    emit m_runtime->swipeStoreStateChanged(3, 2);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("3 条待补写"))) << alert->text().toStdString();
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("失败 2 次"))) << alert->text().toStdString();
+    emit m_runtime->swipeStoreStateChanged(0, 2);
+    EXPECT_FALSE(alert->isVisible());
+}
+
 TEST_F(MainWindowTest, CloseAsksForThePasswordAndStaysWhenRefused)
 {
     startAs(QStringLiteral("0001"));
