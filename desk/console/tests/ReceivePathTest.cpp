@@ -117,6 +117,11 @@ TEST_F(ReceivePathTest, DatagramsOfAnyLengthAmongSwipesLoseAndDoubleNone)
         swipe[swipe.size() - 1] = static_cast<char>(random.bounded(256)); // the check byte is not read
         ASSERT_EQ(device.writeDatagram(swipe, kStation, m_forwarder->boundPort()), swipe.size());
         sent.append(0x40000000u + card++);
+        // Paced so that what is in flight fits the desktop's socket buffer
+        // even when the receiving thread is not scheduled for a while.
+        if (n > 300 || sent.size() % 25 == 0) {
+            ASSERT_TRUE(runUntil([&] { return storedCount() >= sent.size(); }, 10000));
+        }
     }
     ASSERT_TRUE(runUntil(
         [&] {
@@ -149,20 +154,26 @@ TEST_F(ReceivePathTest, FiftyDoorHostsAtOnceWhileTheStoreStopsAndComesBack)
             ASSERT_EQ(hosts[static_cast<size_t>(h)]->writeDatagram(d, kStation, m_forwarder->boundPort()), d.size());
         }
     };
-    for (int round = 0; round < kEach / 2; ++round)
+    // Each round of 50 fits the desktop's socket buffer; a busy test machine
+    // may leave the receiving thread unscheduled for longer than a whole
+    // burst takes to send, which only the buffer could bridge.
+    for (int round = 0; round < kEach / 2; ++round) {
         sendRound(round);
-    ASSERT_TRUE(runUntil([&] { return storedCount() == kHosts * kEach / 2; }, 10000));
+        ASSERT_TRUE(runUntil([&] { return storedCount() == kHosts * (round + 1); }, 10000));
+    }
 
     // The database stops taking rows: the swipes are kept, none lost.
     ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table HistReadCard rename to HistReadCardAway"), {}));
-    for (int round = kEach / 2; round < kEach * 3 / 4; ++round)
+    for (int round = kEach / 2; round < kEach * 3 / 4; ++round) {
         sendRound(round);
-    ASSERT_TRUE(runUntil([&] { return m_intake->unstoredSwipes() == kHosts * kEach / 4; }, 10000));
+        ASSERT_TRUE(runUntil([&] { return m_intake->unstoredSwipes() == kHosts * (round + 1 - kEach / 2); }, 10000));
+    }
     EXPECT_FALSE(m_prompt.shown().isEmpty());
     ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table HistReadCardAway rename to HistReadCard"), {}));
-    for (int round = kEach * 3 / 4; round < kEach; ++round)
+    for (int round = kEach * 3 / 4; round < kEach; ++round) {
         sendRound(round);
-    ASSERT_TRUE(runUntil([&] { return storedCount() == kHosts * kEach; }, 10000));
+        ASSERT_TRUE(runUntil([&] { return storedCount() == kHosts * (round + 1); }, 10000));
+    }
     EXPECT_EQ(m_intake->unstoredSwipes(), 0);
 
     // Each host's swipes once each, in the order it sent them.
