@@ -644,24 +644,15 @@ bool TDataModule1::TableExists(const QString& table)
 
 void TDataModule1::UpgradeSchema()
 {
-    if (!FieldExists(u"CallDayHistory"_s, u"IsProcess"_s))
-        ExecSql(u"alter table CallDayHistory  add   IsProcess   YesNo"_s);
-    if (!FieldExists(u"DoorIP"_s, u"DownloadStatus"_s))
-        ExecSql(u"alter table DoorIP  add   DownloadStatus   YesNo"_s);
-    if (!FieldExists(u"CallDayHistory"_s, u"SavePic"_s))
-        ExecSql(u"alter table CallDayHistory  add   SavePic   char(250)"_s);
-    if (!TableExists(u"HistoryMessage"_s)) {
-        if (ExecSql(
-                u"CREATE   TABLE   HistoryMessage   (Idx   COUNTER   PRIMARY   KEY,occur   DATETIME, DongHao   INTEGER, DanYuanHao   INTEGER,FangHao   INTEGER,Message1 char(250),Message2 char(250),Message3 char(250))"_s)) {
-            // The start-up purge deletes notices by time.
+    for (const UpgradeStep& step : UpgradeSteps()) {
+        const bool present = step.column.isEmpty() ? TableExists(step.table) : FieldExists(step.table, step.column);
+        if (present || !ExecSql(step.statement))
+            continue;
+        for (const QString& statement : step.followUp) {
             QString ignored;
-            run(u"CREATE INDEX IF NOT EXISTS ixHistoryMessageOccur ON HistoryMessage (occur)"_s, {}, &ignored, nullptr);
+            run(statement, {}, &ignored, nullptr);
         }
     }
-    if (!FieldExists(u"HistReadCard"_s, u"trgDongHao"_s))
-        ExecSql(u"alter table HistReadCard  add   trgDongHao   short, trgDanYuanHao   short"_s);
-    if (!FieldExists(u"CardidNDoor"_s, u"delFlag"_s))
-        ExecSql(u"alter table CardidNDoor  add   delFlag   YesNo, downloadflag   YesNo"_s);
 }
 
 bool TDataModule1::beginTransaction()

@@ -99,8 +99,8 @@ public:
     // table does not exist) and the user tables.
     QStringList FieldNames(const QString& table);
     QStringList TableNames();
-    // The start-up upgrade: six independent steps through ExecSql; a failing
-    // step is reported and the next one runs.
+    // The start-up upgrade: the independent steps of UpgradeSteps() through
+    // ExecSql, in order; a failing step is reported and the next one runs.
     void UpgradeSchema();
 
     // Bulk work in one transaction (imports, initialisation, benchmarks).

@@ -103,6 +103,27 @@ QStringList BaseSchemaStatements()
     };
 }
 
+QList<UpgradeStep> UpgradeSteps()
+{
+    return {
+        { u"CallDayHistory"_s, u"IsProcess"_s, u"alter table CallDayHistory  add   IsProcess   YesNo"_s, {} },
+        { u"DoorIP"_s, u"DownloadStatus"_s, u"alter table DoorIP  add   DownloadStatus   YesNo"_s, {} },
+        { u"CallDayHistory"_s, u"SavePic"_s, u"alter table CallDayHistory  add   SavePic   char(250)"_s, {} },
+        { u"HistoryMessage"_s, QString(),
+            u"CREATE   TABLE   HistoryMessage   (Idx   COUNTER   PRIMARY   KEY,occur   DATETIME, DongHao   INTEGER, DanYuanHao   INTEGER,FangHao   INTEGER,Message1 char(250),Message2 char(250),Message3 char(250))"_s,
+            // The start-up purge deletes notices by time.
+            { u"CREATE INDEX IF NOT EXISTS ixHistoryMessageOccur ON HistoryMessage (occur)"_s } },
+        // Both columns in one statement; the first one tells whether it ran.
+        { u"HistReadCard"_s, u"trgDongHao"_s,
+            u"alter table HistReadCard  add   trgDongHao   short, trgDanYuanHao   short"_s, {} },
+        { u"CardidNDoor"_s, u"delFlag"_s, u"alter table CardidNDoor  add   delFlag   YesNo, downloadflag   YesNo"_s,
+            {} },
+        // Every swipe record carries the card's expiry: without the column a
+        // database from an older station refuses every swipe.
+        { u"HistReadCard"_s, u"ExpDate"_s, u"alter table HistReadCard add ExpDate smalldatetime"_s, {} },
+    };
+}
+
 QStringList BaseTableNames()
 {
     return { u"ZhuHuXinXi"_s, u"ZhuHuCard"_s, u"CardidNDoor"_s, u"DoorIP"_s, u"DefaultIP"_s, u"Operator"_s,

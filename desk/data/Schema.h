@@ -9,9 +9,27 @@ namespace desk {
 // The base tables of a new station database, as an installation delivers
 // them: every table except what the start-up upgrade adds (`UpgradeSchema`
 // adds IsProcess, DownloadStatus, SavePic, HistoryMessage, trgDongHao /
-// trgDanYuanHao and delFlag / downloadflag), plus the indexes the look-ups
+// trgDanYuanHao, delFlag / downloadflag and, for databases that predate it,
+// HistReadCard.ExpDate), plus the indexes the look-ups
 // use. Written for SQLite directly.
 QStringList BaseSchemaStatements();
+
+// One step of the start-up upgrade: when `table` lacks `column` (compared
+// without regard to case), or, with `column` empty, when there is no table
+// named exactly `table`, `statement` runs through the statement executor.
+// `followUp` statements run quietly after it succeeded (indexes: a database
+// works without them, only slower). Steps are independent: a failing one is
+// reported and the next one runs.
+struct UpgradeStep {
+    QString table;
+    QString column;
+    QString statement;
+    QStringList followUp;
+};
+
+// The start-up upgrade of a database made by an older station, in the order
+// the steps run.
+QList<UpgradeStep> UpgradeSteps();
 
 // The tables BaseSchemaStatements() creates: every station database has
 // them all.

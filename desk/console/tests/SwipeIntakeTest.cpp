@@ -441,3 +441,24 @@ TEST_F(SwipeIntakeTest, FloodOfReportsGivesOneRowPerReport)
 }
 
 } // namespace
+
+// A database from a station that predates the swipe's expiry column gets the
+// column at start-up, so the first swipe is stored rather than refused.
+TEST_F(SwipeIntakeTest, OlderDatabaseTakesSwipesAfterStartUp)
+{
+    ASSERT_TRUE(m_db.ExecSql(QStringLiteral("alter table HistReadCard drop column ExpDate")));
+    m_db.close();
+    ASSERT_TRUE(m_db.open(m_dir.filePath(QStringLiteral("MyData.GRes"))).ok);
+    ASSERT_FALSE(m_db.FieldExists(QStringLiteral("HistReadCard"), QStringLiteral("ExpDate")));
+    m_db.UpgradeSchema();
+    EXPECT_TRUE(m_db.FieldExists(QStringLiteral("HistReadCard"), QStringLiteral("ExpDate")));
+    EXPECT_TRUE(m_prompt.shown().isEmpty()) << m_prompt.texts().join(u'\n').toStdString();
+
+    addCard(QStringLiteral("0003768241"), QStringLiteral("王五"), QDate(2030, 6, 1));
+    m_intake->onSwipeReported(swipe(0x12, 0x03, 3768241, 1));
+    m_intake->onSwipeReported(swipe(0x12, 0x03, 42, 0));
+    ASSERT_TRUE(waitUntil([this] { return swipes().size() == 2; }));
+    EXPECT_EQ(dialect::readDateTime(swipes().value(0, QStringLiteral("ExpDate"))),
+        QDateTime(QDate(2030, 6, 1), QTime(0, 0, 1)));
+    EXPECT_TRUE(m_prompt.shown().isEmpty()) << m_prompt.texts().join(u'\n').toStdString();
+}

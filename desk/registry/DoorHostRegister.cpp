@@ -1,0 +1,97 @@
+#include "DoorHostRegister.h"
+
+#include "RegistryChanged.h"
+#include "data/DataModule.h"
+#include "link/DownloadRun.h"
+
+namespace desk {
+
+namespace {
+
+RegisterResult refused(const QString& message)
+{
+    return { RegisterOutcome::Refused, message };
+}
+
+// The checks add and modify share; `except` is the row being modified.
+std::optional<RegisterResult> check(TDataModule1& dm, const DoorHostInput& host, int except)
+{
+    if (!FitsPackedByte(host.DongHao) || !FitsPackedByte(host.DanYuanHao))
+        return refused(DoorHostOutOfRangeText(host.DongHao, host.DanYuanHao));
+    const SqlRows same = dm.Query(QStringLiteral("select Idx from DoorIP where DongHao = :DongHao and DanYuanHao = "
+                                                 ":DanYuanHao and Idx <> :Idx"),
+        { { QStringLiteral("DongHao"), host.DongHao }, { QStringLiteral("DanYuanHao"), host.DanYuanHao },
+            { QStringLiteral("Idx"), except } });
+    if (!same.ok)
+        return RegisterResult { RegisterOutcome::DatabaseError, same.error };
+    if (!same.isEmpty())
+        return refused(kDoorHostExists);
+    return std::nullopt;
+}
+
+SqlParams values(const DoorHostInput& host)
+{
+    return { { QStringLiteral("IPAddr"), host.IPAddr }, { QStringLiteral("DongHao"), host.DongHao },
+        { QStringLiteral("DanYuanHao"), host.DanYuanHao }, { QStringLiteral("BeiZhu"), host.BeiZhu } };
+}
+
+RegisterResult written(bool ok, RegistryChanged* changes)
+{
+    if (!ok)
+        return { RegisterOutcome::DatabaseError, {} };
+    if (changes)
+        emit changes->doorHostsChanged();
+    return {};
+}
+
+} // namespace
+
+QString DoorHostOutOfRangeText(int dongHao, int danYuanHao)
+{
+    return QStringLiteral("栋号 %1、单元号 %2 超出范围：栋号和单元号只能是 0 到 99，请重新输入")
+        .arg(dongHao)
+        .arg(danYuanHao);
+}
+
+DoorList QueryDoorHosts(TDataModule1& dm, int converter)
+{
+    DoorList list = LoadDoorList(dm);
+    if (converter > 0) {
+        list.rows.removeIf([converter](const DoorHost& h) { return h.IPAddr != converter; });
+    }
+    list.current = list.rows.isEmpty() ? -1 : 0;
+    return list;
+}
+
+RegisterResult AddDoorHost(TDataModule1& dm, const DoorHostInput& host, RegistryChanged* changes)
+{
+    if (const auto refusal = check(dm, host, -1))
+        return *refusal;
+    return written(dm.ExecSql(QStringLiteral("insert into DoorIP (IPAddr, DongHao, DanYuanHao, BeiZhu) values "
+                                             "(:IPAddr, :DongHao, :DanYuanHao, :BeiZhu)"),
+                       values(host)),
+        changes);
+}
+
+RegisterResult ModifyDoorHost(TDataModule1& dm, int idx, const DoorHostInput& host, RegistryChanged* changes)
+{
+    if (idx < 0)
+        return { RegisterOutcome::NothingToDo, {} };
+    if (const auto refusal = check(dm, host, idx))
+        return *refusal;
+    SqlParams params = values(host);
+    params.append({ QStringLiteral("Idx"), idx });
+    return written(dm.ExecSql(QStringLiteral("update DoorIP set IPAddr = :IPAddr, DongHao = :DongHao, DanYuanHao = "
+                                             ":DanYuanHao, BeiZhu = :BeiZhu where Idx = :Idx"),
+                       params),
+        changes);
+}
+
+RegisterResult DeleteDoorHost(TDataModule1& dm, int idx, RegistryChanged* changes)
+{
+    if (idx < 0)
+        return { RegisterOutcome::NothingToDo, {} };
+    return written(dm.ExecSql(QStringLiteral("delete from DoorIP where idx = %1").arg(idx)), changes);
+}
+
+} // namespace desk

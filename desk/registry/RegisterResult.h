@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace desk {
+
+enum class RegisterOutcome {
+    Done,
+    NothingToDo, // no record keyed: nothing written, nothing to say
+    Refused, // a check refused the input: show `message` with an OK button
+    DatabaseError, // already reported by the statement executor or in `message`
+};
+
+// What a register operation did. The window decides what to show.
+struct RegisterResult {
+    RegisterOutcome outcome = RegisterOutcome::Done;
+    QString message;
+    bool ok() const { return outcome == RegisterOutcome::Done; }
+};
+
+} // namespace desk
