@@ -38,13 +38,6 @@ int intOrZero(const std::optional<QVariant>& value)
     return value && !value->isNull() ? value->toInt() : 0;
 }
 
-quint32 cardValue(const QString& cardId)
-{
-    bool ok = false;
-    const qint64 value = cardId.toLongLong(&ok, 10);
-    return ok ? static_cast<quint32>(static_cast<quint64>(value) & 0xFFFFFFFFu) : 0u;
-}
-
 SqlRows cardRows(TDataModule1& db, const QString& cardId)
 {
     return db.Query(QStringLiteral("select DongHao, DanYuanHao, FangHao, CardID, XinMing, GuanXi, DianHua, BeiZhu, "
@@ -78,12 +71,10 @@ TZhuHuCardRec cardRec(const SqlRows& rows)
 
 std::optional<QString> NormaliseCardID(const QString& text)
 {
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    if (!ok)
+    const auto number = CardNumber::parse(text);
+    if (!number)
         return std::nullopt;
-    const quint32 low32 = static_cast<quint32>(static_cast<quint64>(value) & 0xFFFFFFFFu);
-    return CardNumberText(low32);
+    return number->text();
 }
 
 TZhuHuCardRec GetCardRec(TDataModule1& db, const QString& cardId)
@@ -174,9 +165,9 @@ QDate CardExpDate(TDataModule1& db, const QString& cardId)
     return date.isValid() ? date : kNoCardExpDate;
 }
 
-QByteArray CardCommand(quint8 code, const QString& cardId, const QString& building, const QString& unit)
+QByteArray CardCommand(quint8 code, const CardNumber& number, const QString& building, const QString& unit)
 {
-    const quint32 card = cardValue(cardId);
+    const quint32 card = number.value();
     const char data[4] = {
         static_cast<char>(card & 0xFF),
         static_cast<char>((card >> 8) & 0xFF),
@@ -186,14 +177,14 @@ QByteArray CardCommand(quint8 code, const QString& cardId, const QString& buildi
     return BuildInnerFrame(code, PackedByte(building), PackedByte(unit), QByteArrayView(data, 4));
 }
 
-bool SendCardAdd(DeviceLink& link, const QString& cardId, const QString& building, const QString& unit)
+bool SendCardAdd(DeviceLink& link, const CardNumber& card, const QString& building, const QString& unit)
 {
-    return link.SendFrame(CardCommand(kCommandCardAdd, cardId, building, unit));
+    return link.SendFrame(CardCommand(kCommandCardAdd, card, building, unit));
 }
 
-bool SendCardDelete(DeviceLink& link, const QString& cardId, const QString& building, const QString& unit)
+bool SendCardDelete(DeviceLink& link, const CardNumber& card, const QString& building, const QString& unit)
 {
-    return link.SendFrame(CardCommand(kCommandCardDelete, cardId, building, unit));
+    return link.SendFrame(CardCommand(kCommandCardDelete, card, building, unit));
 }
 
 } // namespace desk

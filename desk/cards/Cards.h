@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "CardNumber.h"
+
 #include <optional>
 
 namespace desk {
@@ -13,10 +15,11 @@ namespace desk {
 class DeviceLink;
 class TDataModule1;
 
-// The card-number form of every card entry box: the text read as a signed
-// 64-bit decimal integer, its low 32 bits, of those the low 24 bits, written
-// as 10 digits ("87654321" -> "0003768241", "-1" -> "0016777215"). Nothing
-// when the text is not a decimal integer (empty included).
+// The card-number form of every card entry box, as text: CardNumber::parse
+// written as its 10 digits ("87654321" -> "0003768241", "-1" ->
+// "0016777215"). Nothing when the text is not a decimal integer (empty
+// included). The boxes call it on Enter; everything that stores or sends a
+// number takes a CardNumber.
 std::optional<QString> NormaliseCardID(const QString& text);
 
 // One registered card as GetCardRec reads it. An empty CardID means the card
@@ -88,12 +91,11 @@ inline constexpr int kCardCommandSize = 12;
 
 // The 12-byte inner frame: 0x5A, code, 12, building and unit packed, 0, 0,
 // the card number's value as a 32-bit little-endian integer, the check byte.
-// A card text that is not a number sends the value 0.
-QByteArray CardCommand(quint8 code, const QString& cardId, const QString& building, const QString& unit);
+QByteArray CardCommand(quint8 code, const CardNumber& card, const QString& building, const QString& unit);
 
 // Send the command through the link's one send operation; false when the send
 // failed (the link has warned the operator then).
-bool SendCardAdd(DeviceLink& link, const QString& cardId, const QString& building, const QString& unit);
-bool SendCardDelete(DeviceLink& link, const QString& cardId, const QString& building, const QString& unit);
+bool SendCardAdd(DeviceLink& link, const CardNumber& card, const QString& building, const QString& unit);
+bool SendCardDelete(DeviceLink& link, const CardNumber& card, const QString& building, const QString& unit);
 
 } // namespace desk

@@ -1,5 +1,6 @@
 #include "SwipeIntake.h"
 
+#include "cards/CardDoorState.h"
 #include "cards/Cards.h"
 #include "data/DataModule.h"
 #include "link/DeviceLink.h"
@@ -237,7 +238,9 @@ void SwipeIntake::withdraw(const SwipeRecord& r)
 {
     if (m_debugLog)
         m_debugLog->Write(WithdrawLogLine(r));
-    const bool sent = SendCardDelete(m_link, r.cardId, r.trgDongHao, r.trgDanYuanHao);
+    // Recorded as a pending withdrawal at that host, so that the blacklist
+    // download repeats it until the host acknowledges.
+    const bool sent = WithdrawSwipedCard(m_db, m_link, r.cardId, r.trgDongHao, r.trgDanYuanHao);
     emit cardWithdrawn(r.cardId, r.trgDongHao, r.trgDanYuanHao, sent);
 }
 

@@ -63,16 +63,17 @@ class CommandTable : public ::testing::TestWithParam<CommandCase> { };
 TEST_P(CommandTable, BuildsTheTwelveBytes)
 {
     const CommandCase& c = GetParam();
-    EXPECT_EQ(CardCommand(c.code, c.card, c.building, c.unit).toHex(' '), c.expected.toHex(' '));
+    const auto card = CardNumber::parse(c.card);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(CardCommand(c.code, *card, c.building, c.unit).toHex(' '), c.expected.toHex(' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(CardCommands, CommandTable,
     ::testing::Values(CommandCase { "Add", kCommandCardAdd, QStringLiteral("0003768241"), QStringLiteral("12"),
                           QStringLiteral("3"), QByteArray::fromHex("5A700C120300 00B17F3900C0") },
+        // The card travels as its 24-bit number: 4294967295 is card 0016777215.
         CommandCase { "DeleteAll32BitsBuilding100NoUnit", kCommandCardDelete, QStringLiteral("4294967295"),
-            QStringLiteral("100"), QString(), QByteArray::fromHex("5A710C00FF0000FFFFFFFFD8") },
-        CommandCase { "DeleteNotANumber", kCommandCardDelete, QStringLiteral("abc"), QStringLiteral("99"),
-            QStringLiteral("1"), QByteArray::fromHex("5A710C990100000000 0000BF") }),
+            QStringLiteral("100"), QString(), QByteArray::fromHex("5A710C00FF0000FFFFFF0027") }),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RecordingService final : public ForwardingService {
@@ -94,13 +95,14 @@ TEST(CardSend, CommandTravelsAsThePayloadOfOneFrame)
     installPrompt(&prompt);
     RecordingService service;
     DeviceLink link(&service, nullptr);
-    EXPECT_TRUE(SendCardDelete(link, QStringLiteral("0003768241"), QStringLiteral("12"), QStringLiteral("3")));
+    const CardNumber card = *CardNumber::parse(u"0003768241");
+    EXPECT_TRUE(SendCardDelete(link, card, QStringLiteral("12"), QStringLiteral("3")));
     ASSERT_EQ(service.frames.size(), 1);
-    EXPECT_EQ(service.frames[0].mid(7, 12),
-        CardCommand(kCommandCardDelete, QStringLiteral("0003768241"), QStringLiteral("12"), QStringLiteral("3")));
+    EXPECT_EQ(
+        service.frames[0].mid(7, 12), CardCommand(kCommandCardDelete, card, QStringLiteral("12"), QStringLiteral("3")));
 
     service.reachable = false;
-    EXPECT_FALSE(SendCardAdd(link, QStringLiteral("0003768241"), QStringLiteral("12"), QStringLiteral("3")));
+    EXPECT_FALSE(SendCardAdd(link, card, QStringLiteral("12"), QStringLiteral("3")));
     EXPECT_EQ(service.frames[1][8], char(kCommandCardAdd));
     EXPECT_EQ(prompt.texts(), QStringList { QStringLiteral("错误：网络连接失败，请稍候操作") });
     installPrompt(nullptr);

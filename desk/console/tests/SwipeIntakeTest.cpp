@@ -224,8 +224,14 @@ TEST_P(ExpiryTable, WithdrawsOnlyAnExpiredCard)
     ASSERT_TRUE(waitUntil([this] { return m_intake->pendingWithdrawals() == 0; }));
     ASSERT_EQ(m_service.frames.size(), 1);
     EXPECT_EQ(m_service.frames[0].mid(7, 12),
-        CardCommand(kCommandCardDelete, QStringLiteral("0000000077"), QStringLiteral("12"), QStringLiteral("3")));
+        CardCommand(kCommandCardDelete, *CardNumber::parse(u"0000000077"), QStringLiteral("12"), QStringLiteral("3")));
     EXPECT_TRUE(debugLog().contains(QStringLiteral("删除卡：卡号：0000000077，栋号：12，单元号：3")));
+    // The withdrawal is recorded as pending at that host for the blacklist download.
+    const SqlRows door = m_db.Query(QStringLiteral("select DelFlag, DownloadFlag from CardidNDoor where CardID = "
+                                                   "'0000000077' and DongHao = 12 and DanYuanHao = 3"));
+    ASSERT_EQ(door.size(), 1);
+    EXPECT_EQ(door.value(0, QStringLiteral("DelFlag")).toInt(), 1);
+    EXPECT_EQ(door.value(0, QStringLiteral("DownloadFlag")).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Expiry, ExpiryTable,
