@@ -1,5 +1,7 @@
 #include "ExpiredSweep.h"
 
+#include "cards/CardDoorState.h"
+#include "cards/CardNumber.h"
 #include "cards/Cards.h"
 #include "data/DataModule.h"
 
@@ -18,12 +20,9 @@ SweepResult ExpiredSweep(TDataModule1& dm, const QDate& today)
             continue;
         ++result.expiredCards;
         // Withdrawing a row changes what its door host must hold, so the
-        // host's earlier acknowledgement no longer stands: DelFlag true goes
-        // with DownloadFlag false, which makes the row pending for the
-        // blacklist download. Rows already withdrawn keep their flags.
-        if (!dm.ExecSql(QStringLiteral("update CardidNDoor set DelFlag = true, DownloadFlag = false "
-                                       "where CardID = :CardID and DelFlag = false"),
-                { { QStringLiteral("CardID"), cards.value(i, QStringLiteral("CardID")) } }))
+        // host's earlier acknowledgement no longer stands (the one DelFlag
+        // rule): the row becomes pending for the blacklist download.
+        if (!SetCardDoorStateAll(dm, cards.value(i, QStringLiteral("CardID")).toString(), true))
             ++result.failed;
     }
     return result;
@@ -74,7 +73,8 @@ BlacklistReport BlacklistDownload::run(DownloadObserver* observer)
     for (int id = 0; id < report.rows.size(); ++id) {
         const BlacklistRow& row = report.rows.at(id);
         // A row the engine would refuse must not hold back the others.
-        if (row.CardID.isEmpty() || !FitsPackedByte(row.DongHao) || !FitsPackedByte(row.DanYuanHao)) {
+        const std::optional<CardNumber> card = CardNumber::parse(row.CardID);
+        if (!card || !FitsPackedByte(row.DongHao) || !FitsPackedByte(row.DanYuanHao)) {
             report.unsendable.append(id);
             continue;
         }
@@ -82,8 +82,8 @@ BlacklistReport BlacklistDownload::run(DownloadObserver* observer)
         step.id = id;
         step.building = row.DongHao;
         step.unit = row.DanYuanHao;
-        step.payload = CardCommand(
-            kCommandCardDelete, row.CardID, QString::number(row.DongHao), QString::number(row.DanYuanHao));
+        step.payload
+            = CardCommand(kCommandCardDelete, *card, QString::number(row.DongHao), QString::number(row.DanYuanHao));
         steps.append(step);
     }
     DownloadRun engine(m_wait, m_debugLog);
@@ -92,10 +92,7 @@ BlacklistReport BlacklistDownload::run(DownloadObserver* observer)
         const BlacklistRow& row = report.rows.at(id);
         // Still withdrawn: a card authorised again meanwhile has a new state
         // its host has not seen.
-        if (m_dm.ExecSql(QStringLiteral("update CardidNDoor set DownloadFlag = true where CardID = :CardID and "
-                                        "DongHao = :DongHao and DanYuanHao = :DanYuanHao and DelFlag = true"),
-                { { QStringLiteral("CardID"), row.CardID }, { QStringLiteral("DongHao"), row.DongHao },
-                    { QStringLiteral("DanYuanHao"), row.DanYuanHao } }))
+        if (MarkDownloaded(m_dm, row.CardID, row.DongHao, row.DanYuanHao, true))
             ++report.marked;
     }
     m_running = false;
