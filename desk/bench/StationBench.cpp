@@ -13,8 +13,8 @@
 #include "link/UdpForwarder.h"
 #include "shell/Prompt.h"
 #include "shell/SettingsFile.h"
-#include "shell/ui/FormMain.h"
-#include "shell/ui/StationRuntime.h"
+#include "station/ui/FormMain.h"
+#include "station/StationRuntime.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
