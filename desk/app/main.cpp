@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     desk::StationSetup setup;
     setup.dataDirectory = location.directory();
     setup.signIn = &logon;
-    setup.defaultPassword = options.defaultPassword;
+    setup.options = options;
 
     desk::StationRuntime runtime(setup);
     if (!runtime.create()) {
