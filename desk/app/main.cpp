@@ -1,10 +1,10 @@
 #include "shell/DataLocation.h"
 #include "shell/StationOptions.h"
-#include "shell/ui/FormMain.h"
-#include "shell/ui/LogonSignIn.h"
-#include "shell/ui/MessageBoxPrompt.h"
-#include "shell/ui/SingleInstance.h"
-#include "shell/ui/StationRuntime.h"
+#include "station/ui/FormMain.h"
+#include "station/ui/LogonSignIn.h"
+#include "widgets/MessageBoxPrompt.h"
+#include "station/SingleInstance.h"
+#include "station/StationRuntime.h"
 #include "widgets/StationIcon.h"
 
 #include <QApplication>
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     desk::StationSetup setup;
     setup.dataDirectory = location.directory();
     setup.signIn = &logon;
-    setup.defaultPassword = options.defaultPassword;
+    setup.options = options;
 
     desk::StationRuntime runtime(setup);
     if (!runtime.create()) {

@@ -13,8 +13,8 @@
 #include "link/UdpForwarder.h"
 #include "shell/Prompt.h"
 #include "shell/SettingsFile.h"
-#include "shell/ui/FormMain.h"
-#include "shell/ui/StationRuntime.h"
+#include "station/ui/FormMain.h"
+#include "station/StationRuntime.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -44,7 +44,7 @@ public:
 // One running station on the store in `dir`.
 struct Station {
     Station(const QString& dir, int receiveBuffer)
-        : runtime({ dir, &signIn, nullptr, kLoopback, receiveBuffer })
+        : runtime({ dir, &signIn, nullptr, kLoopback, receiveBuffer, {} })
     {
         QObject::connect(&runtime, &desk::StationRuntime::swipeListChanged, &runtime, [this](int n) {
             stored += n;

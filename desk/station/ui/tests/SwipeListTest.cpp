@@ -1,8 +1,8 @@
-#include "StationFixture.h"
+#include "station/tests/StationFixture.h"
 
-#include "shell/ui/FormMain.h"
-#include "shell/ui/RefreshCoalescer.h"
-#include "shell/ui/SwipeListModel.h"
+#include "station/ui/FormMain.h"
+#include "widgets/RefreshCoalescer.h"
+#include "station/ui/SwipeListModel.h"
 
 #include "data/DataModule.h"
 #include "link/Frame.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StationRuntime.h"
+#include "station/StationRuntime.h"
 
 class QWidget;
 

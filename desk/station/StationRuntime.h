@@ -1,9 +1,12 @@
 #pragma once
 
+#include "context/ConsoleWork.h"
+#include "context/DeskContext.h"
 #include "data/DataModule.h"
 #include "operators/Operators.h"
 #include "registry/DoorHosts.h"
 #include "shell/SettingsFile.h"
+#include "shell/StationOptions.h"
 #include "shell/SystemInfo.h"
 
 #include <QDateTime>
@@ -17,6 +20,7 @@
 
 namespace desk {
 
+class AckWait;
 class ConverterRoutes;
 class DeviceLink;
 class ForwardingService;
@@ -52,7 +56,9 @@ struct StationSetup {
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
     // Bytes asked of the UDP service's receive buffer (0: the system's).
     int receiveBufferBytes = 4 * 1024 * 1024;
-    QString defaultPassword = QStringLiteral("6957");
+    // The options file as start-up read it (the default password of new
+    // operators and of a new database).
+    StationOptions options;
 };
 
 // How the interface pane `rzstspn1` reads: green while the interface works,
@@ -101,6 +107,9 @@ public:
     SystemInfo& settings() { return m_settings; }
     TDataModule1* dataModule() const { return m_db.get(); }
     DeviceLink* link() const { return m_link.get(); }
+    // What the windows work with; null before the session began and after
+    // shutdown.
+    const DeskContext* context() const { return m_context.get(); }
     // The swipe intake of the session (null before it began) and the UDP
     // service the station built itself (null when one was given).
     SwipeIntake* swipeIntake() const { return m_intake.get(); }
@@ -165,7 +174,10 @@ private:
     std::unique_ptr<ConverterRoutes> m_routes;
     std::unique_ptr<UdpForwarder> m_ownForwarding;
     std::unique_ptr<DeviceLink> m_link;
+    std::unique_ptr<AckWait> m_ackWait;
     std::unique_ptr<SwipeIntake> m_intake;
+    ConsoleWork m_work;
+    std::unique_ptr<DeskContext> m_context;
     SignedInOperator m_operator;
     QDateTime m_signedInAt;
     QString m_versionText;

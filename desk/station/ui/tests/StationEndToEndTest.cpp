@@ -1,6 +1,6 @@
-#include "shell/ui/FormMain.h"
-#include "shell/ui/LogonSignIn.h"
-#include "shell/ui/StationRuntime.h"
+#include "station/ui/FormMain.h"
+#include "station/ui/LogonSignIn.h"
+#include "station/StationRuntime.h"
 
 #include "data/DataModule.h"
 #include "link/Frame.h"

@@ -1,7 +1,7 @@
 #include "FormMain.h"
 
-#include "RefreshCoalescer.h"
-#include "StationRuntime.h"
+#include "widgets/RefreshCoalescer.h"
+#include "station/StationRuntime.h"
 #include "StatusPane.h"
 #include "SwipeListModel.h"
 

@@ -2,6 +2,7 @@
 
 #include "console/SwipeIntake.h"
 #include "data/Schema.h"
+#include "link/AckWait.h"
 #include "link/ConverterRoutes.h"
 #include "link/DeviceLink.h"
 #include "link/ForwardingService.h"
@@ -89,7 +90,7 @@ bool StationRuntime::create()
     m_db = std::make_unique<TDataModule1>(m_opLog.get());
 
     step(QStringLiteral("database"));
-    const OpenResult opened = m_db->open(filePath(kDatabaseFile), &HashPassword, m_setup.defaultPassword);
+    const OpenResult opened = m_db->open(filePath(kDatabaseFile), &HashPassword, m_setup.options.defaultPassword);
     if (!opened.ok) {
         m_error = opened.error;
         return false;
@@ -224,6 +225,9 @@ bool StationRuntime::startSession()
 
     step(QStringLiteral("forwarding"));
     startForwarding();
+    m_ackWait = std::make_unique<AckWait>(*m_link);
+    m_context.reset(new DeskContext {
+        *m_db, *m_link, *m_ackWait, *m_opLog, *m_debugLog, m_settings, m_setup.options, m_operator, m_work });
 
     step(QStringLiteral("saveFolder"));
     MakeOwnerDirectory(filePath(QStringLiteral("save")));
@@ -313,6 +317,9 @@ void StationRuntime::shutdown()
     if (m_intake)
         m_intake->finish();
     m_intake.reset();
+    // The windows are closed by now; nothing may reach the pieces through
+    // the context while they go.
+    m_context.reset();
     emit dataModuleClosing();
     if (m_db) {
         m_db->close();
@@ -341,6 +348,7 @@ void StationRuntime::shutdown()
     step(QStringLiteral("stopForwarding"));
     if (m_link)
         m_link->stop();
+    m_ackWait.reset();
     m_link.reset();
     m_ownForwarding.reset();
     m_routes.reset();

@@ -1,5 +1,4 @@
-#include "shell/ui/MessageBoxPrompt.h"
-#include "shell/ui/FormMain.h"
+#include "widgets/MessageBoxPrompt.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +12,9 @@
 
 namespace desk {
 namespace {
+
+// The station's caption, which every box of the program carries.
+const QString kCaption = QStringLiteral("智能楼宇联网管理系统");
 
 struct BoxCase {
     const char* name;
@@ -31,8 +33,8 @@ TEST_P(MessageBoxPromptTest, ShowsChineseButtonsUnderTheStationCaption)
 {
     const BoxCase& c = GetParam();
     std::unique_ptr<QMessageBox> box(
-        MessageBoxPrompt::buildBox({ c.icon, c.buttons, {}, QStringLiteral("操作终止") }, TFormMain1::kCaption));
-    EXPECT_EQ(box->windowTitle(), TFormMain1::kCaption);
+        MessageBoxPrompt::buildBox({ c.icon, c.buttons, {}, QStringLiteral("操作终止") }, kCaption));
+    EXPECT_EQ(box->windowTitle(), kCaption);
     EXPECT_EQ(box->text(), QStringLiteral("操作终止"));
     EXPECT_EQ(box->icon(), c.boxIcon);
     QStringList texts;
@@ -57,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxPromptTest,
 
 TEST(MessageBoxPromptAnswerTest, ClosingAQuestionIsNotAYes)
 {
-    MessageBoxPrompt boxes(TFormMain1::kCaption);
+    MessageBoxPrompt boxes(kCaption);
     QTimer::singleShot(0, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             box->reject();

@@ -1,4 +1,4 @@
-#include "StationFixture.h"
+#include "station/tests/StationFixture.h"
 
 #include "cards/Cards.h"
 #include "console/SwipeIntake.h"

@@ -1,7 +1,7 @@
-#include "StationFixture.h"
+#include "station/tests/StationFixture.h"
 
-#include "shell/ui/FormMain.h"
-#include "shell/ui/StatusPane.h"
+#include "station/ui/FormMain.h"
+#include "station/ui/StatusPane.h"
 
 #include "data/DataModule.h"
 #include "link/DeviceLink.h"

@@ -1,4 +1,4 @@
-#include "shell/ui/SingleInstance.h"
+#include "station/SingleInstance.h"
 #include "shell/Prompt.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ui/StationRuntime.h"
+#include "station/StationRuntime.h"
 
 #include "link/ForwardingService.h"
 #include "operators/Password.h"
