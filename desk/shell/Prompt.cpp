@@ -8,9 +8,12 @@ Prompt* g_prompt = nullptr;
 PromptAnswer defaultAnswer(PromptButtons buttons)
 {
     switch (buttons) {
-    case PromptButtons::Ok: return PromptAnswer::Ok;
-    case PromptButtons::Abort: return PromptAnswer::Abort;
-    case PromptButtons::YesNo: return PromptAnswer::Yes;
+    case PromptButtons::Ok:
+        return PromptAnswer::Ok;
+    case PromptButtons::Abort:
+        return PromptAnswer::Abort;
+    case PromptButtons::YesNo:
+        return PromptAnswer::Yes;
     }
     return PromptAnswer::Ok;
 }
@@ -18,22 +21,22 @@ PromptAnswer defaultAnswer(PromptButtons buttons)
 
 void Prompt::information(const QString& text)
 {
-    ask({PromptIcon::Information, PromptButtons::Ok, {}, text});
+    ask({ PromptIcon::Information, PromptButtons::Ok, {}, text });
 }
 
 void Prompt::warning(const QString& text, PromptButtons buttons)
 {
-    ask({PromptIcon::Warning, buttons, {}, text});
+    ask({ PromptIcon::Warning, buttons, {}, text });
 }
 
 void Prompt::error(const QString& text, PromptButtons buttons)
 {
-    ask({PromptIcon::Error, buttons, {}, text});
+    ask({ PromptIcon::Error, buttons, {}, text });
 }
 
 bool Prompt::confirm(const QString& text, PromptIcon icon)
 {
-    return ask({icon, PromptButtons::YesNo, {}, text}) == PromptAnswer::Yes;
+    return ask({ icon, PromptButtons::YesNo, {}, text }) == PromptAnswer::Yes;
 }
 
 PromptAnswer ScriptedPrompt::ask(const PromptRequest& request)

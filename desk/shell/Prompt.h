@@ -41,7 +41,11 @@ public:
     void setNextAnswer(PromptAnswer answer) { m_answers.append(answer); }
     const QList<PromptRequest>& shown() const { return m_shown; }
     QStringList texts() const;
-    void clear() { m_shown.clear(); m_answers.clear(); }
+    void clear()
+    {
+        m_shown.clear();
+        m_answers.clear();
+    }
 
 private:
     QList<PromptAnswer> m_answers;

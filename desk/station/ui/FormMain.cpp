@@ -1,9 +1,9 @@
 #include "FormMain.h"
 
-#include "widgets/RefreshCoalescer.h"
-#include "station/StationRuntime.h"
 #include "StatusPane.h"
 #include "SwipeListModel.h"
+#include "station/StationRuntime.h"
+#include "widgets/RefreshCoalescer.h"
 
 #include "link/DeviceLink.h"
 #include "shell/Clock.h"
