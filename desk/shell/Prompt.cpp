@@ -17,6 +17,17 @@ PromptAnswer defaultAnswer(PromptButtons buttons)
     }
     return PromptAnswer::Ok;
 }
+
+// The answer when no prompt is installed (a tool or a start-up step that runs
+// before the windows): nobody saw the question, so nothing is changed or
+// erased on its account.
+class UnattendedPrompt final : public Prompt {
+public:
+    PromptAnswer ask(const PromptRequest& request) override
+    {
+        return request.buttons == PromptButtons::YesNo ? PromptAnswer::No : defaultAnswer(request.buttons);
+    }
+};
 } // namespace
 
 void Prompt::information(const QString& text)
@@ -57,7 +68,7 @@ QStringList ScriptedPrompt::texts() const
 
 Prompt& prompt()
 {
-    static ScriptedPrompt fallback;
+    static UnattendedPrompt fallback;
     return g_prompt ? *g_prompt : fallback;
 }
 

@@ -52,8 +52,9 @@ private:
     QList<PromptRequest> m_shown;
 };
 
-// The installed prompt. Until one is installed, a ScriptedPrompt answers, so
-// that logic runs (and records) without windows.
+// The installed prompt. Until one is installed, every question is answered
+// No and every box its own button, so that logic runs without windows and
+// nothing is changed on an answer nobody gave.
 Prompt& prompt();
 void installPrompt(Prompt* prompt);
 
