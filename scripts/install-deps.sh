@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite qt6-translations-l10n
   libqt6opengl6-dev libgl-dev
   libsqlite3-dev libsodium-dev libfreexl-dev libzip-dev mdbtools-dev

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and runs every test:
+#  0. the format check: every C++ source as the project's .clang-format
+#     writes it (`cmake --build build --target format` fixes it);
 #  1. the normal build (gcc) and all its tests, windows headless;
 #  2. the logic libraries alone, built with clang under AddressSanitizer and
 #     UndefinedBehaviorSanitizer, their tests once more, and each fuzz target
@@ -11,6 +13,11 @@ export QT_QPA_PLATFORM=offscreen
 
 jobs=$(nproc)
 (( jobs > 4 )) && jobs=4
+
+echo "== format check (clang-format)"
+mapfile -d '' sources < <(find "$root/desk" "$root/tool" "$root/testsupport" \
+  \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+clang-format --dry-run --Werror "${sources[@]}"
 
 echo "== build and test (gcc)"
 "$root/scripts/build.sh" "$root/build"

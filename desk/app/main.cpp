@@ -1,10 +1,10 @@
 #include "shell/DataLocation.h"
 #include "shell/StationOptions.h"
+#include "station/SingleInstance.h"
+#include "station/StationRuntime.h"
 #include "station/ui/FormMain.h"
 #include "station/ui/LogonSignIn.h"
 #include "widgets/MessageBoxPrompt.h"
-#include "station/SingleInstance.h"
-#include "station/StationRuntime.h"
 #include "widgets/StationIcon.h"
 
 #include <QApplication>

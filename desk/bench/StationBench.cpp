@@ -13,8 +13,8 @@
 #include "link/UdpForwarder.h"
 #include "shell/Prompt.h"
 #include "shell/SettingsFile.h"
-#include "station/ui/FormMain.h"
 #include "station/StationRuntime.h"
+#include "station/ui/FormMain.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

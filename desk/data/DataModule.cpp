@@ -28,7 +28,6 @@ struct StatementFinalizer {
 namespace {
 
 const QString kFailurePrefix = u"执行错误："_s;
-const QString kDefaultPassword = u"6957"_s;
 
 // The cached translations and prepared statements are dropped when they
 // grow past this; the program issues a few dozen distinct statements.
@@ -379,7 +378,7 @@ OpenResult TDataModule1::open(const QString& path, const PasswordHasher& hashPas
         // interrupted creation never leaves a half-made MyData.GRes.
         const QString building = path + u".new"_s;
         removeBuildFiles(building);
-        const QString password = defaultPassword.isEmpty() ? kDefaultPassword : defaultPassword;
+        const QString password = defaultPassword.isEmpty() ? kFactoryPassword : defaultPassword;
         QString error;
         if (!buildDatabase(building, hashPassword, password, &error)) {
             removeBuildFiles(building);

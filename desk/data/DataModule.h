@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/StationOptions.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -61,7 +63,7 @@ public:
     // Opens `con1` on the file (WAL journal, full synchronous commits). When
     // the file does not exist it is created, for the owner only, with the
     // base tables and the two built-in operators "8888" and "0001", both
-    // holding `defaultPassword` (empty: "6957") as `hashPassword` stores it,
+    // holding `defaultPassword` (empty: kFactoryPassword) as `hashPassword` stores it,
     // each hashed on its own, or as plain text when no hasher is given or it
     // fails (sign-in rewrites a plain value hashed). An existing file is
     // refused, and left exactly as it is, when it is not a database of this
@@ -69,7 +71,7 @@ public:
     // some of them (named), or cannot be written. The caller runs
     // UpgradeSchema afterwards.
     OpenResult open(const QString& path, const PasswordHasher& hashPassword = {},
-        const QString& defaultPassword = QStringLiteral("6957"));
+        const QString& defaultPassword = kFactoryPassword);
     void close();
     bool isOpen() const; // the module's own connection
 

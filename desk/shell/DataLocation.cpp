@@ -74,6 +74,11 @@ QString DataLocation::adDirectory() const
     return filePath(QStringLiteral("ad"));
 }
 
+QString DataLocation::titlePicture() const
+{
+    return QDir(adDirectory()).filePath(QStringLiteral("Title.BMP"));
+}
+
 bool DataLocation::createDirectories(QString* error) const
 {
     for (const QString& dir : { m_directory, logDirectory(), debugDirectory(), saveDirectory() }) {

@@ -26,6 +26,10 @@ public:
     static DataLocation choose(const QString& programDirectory,
         const WritableProbe& probe = &DataLocation::probeWritable, const QString& appDataDirectory = {});
 
+    // The files of a station kept in `directory` as it is (tests, a data
+    // folder already chosen).
+    static DataLocation at(const QString& directory) { return DataLocation(directory, true); }
+
     const QString& directory() const { return m_directory; }
     bool inProgramDirectory() const { return m_inProgramDirectory; }
 
@@ -37,6 +41,8 @@ public:
     QString debugDirectory() const;
     QString saveDirectory() const;
     QString adDirectory() const;
+    // The header picture "ad/Title.BMP", shown when it exists.
+    QString titlePicture() const;
 
     // Creates the directory itself and "Log", "Debug" and "save" when missing,
     // for the owner only.

@@ -25,7 +25,11 @@ public:
 class TestPacer final : public Pacer {
 public:
     // Grants requested / divisor, at least `floorMs` (0 grants nothing).
-    explicit TestPacer(int divisor = 100, int floorMs = 0) : m_divisor(divisor), m_floor(floorMs) {}
+    explicit TestPacer(int divisor = 100, int floorMs = 0)
+        : m_divisor(divisor)
+        , m_floor(floorMs)
+    {
+    }
     int grant(int requestedMs) override;
     const QList<int>& requested() const { return m_requested; }
     void clear() { m_requested.clear(); }

@@ -8,32 +8,46 @@ Prompt* g_prompt = nullptr;
 PromptAnswer defaultAnswer(PromptButtons buttons)
 {
     switch (buttons) {
-    case PromptButtons::Ok: return PromptAnswer::Ok;
-    case PromptButtons::Abort: return PromptAnswer::Abort;
-    case PromptButtons::YesNo: return PromptAnswer::Yes;
+    case PromptButtons::Ok:
+        return PromptAnswer::Ok;
+    case PromptButtons::Abort:
+        return PromptAnswer::Abort;
+    case PromptButtons::YesNo:
+        return PromptAnswer::Yes;
     }
     return PromptAnswer::Ok;
 }
+
+// The answer when no prompt is installed (a tool or a start-up step that runs
+// before the windows): nobody saw the question, so nothing is changed or
+// erased on its account.
+class UnattendedPrompt final : public Prompt {
+public:
+    PromptAnswer ask(const PromptRequest& request) override
+    {
+        return request.buttons == PromptButtons::YesNo ? PromptAnswer::No : defaultAnswer(request.buttons);
+    }
+};
 } // namespace
 
 void Prompt::information(const QString& text)
 {
-    ask({PromptIcon::Information, PromptButtons::Ok, {}, text});
+    ask({ PromptIcon::Information, PromptButtons::Ok, {}, text });
 }
 
 void Prompt::warning(const QString& text, PromptButtons buttons)
 {
-    ask({PromptIcon::Warning, buttons, {}, text});
+    ask({ PromptIcon::Warning, buttons, {}, text });
 }
 
 void Prompt::error(const QString& text, PromptButtons buttons)
 {
-    ask({PromptIcon::Error, buttons, {}, text});
+    ask({ PromptIcon::Error, buttons, {}, text });
 }
 
 bool Prompt::confirm(const QString& text, PromptIcon icon)
 {
-    return ask({icon, PromptButtons::YesNo, {}, text}) == PromptAnswer::Yes;
+    return ask({ icon, PromptButtons::YesNo, {}, text }) == PromptAnswer::Yes;
 }
 
 PromptAnswer ScriptedPrompt::ask(const PromptRequest& request)
@@ -54,7 +68,7 @@ QStringList ScriptedPrompt::texts() const
 
 Prompt& prompt()
 {
-    static ScriptedPrompt fallback;
+    static UnattendedPrompt fallback;
     return g_prompt ? *g_prompt : fallback;
 }
 

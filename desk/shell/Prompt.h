@@ -41,15 +41,20 @@ public:
     void setNextAnswer(PromptAnswer answer) { m_answers.append(answer); }
     const QList<PromptRequest>& shown() const { return m_shown; }
     QStringList texts() const;
-    void clear() { m_shown.clear(); m_answers.clear(); }
+    void clear()
+    {
+        m_shown.clear();
+        m_answers.clear();
+    }
 
 private:
     QList<PromptAnswer> m_answers;
     QList<PromptRequest> m_shown;
 };
 
-// The installed prompt. Until one is installed, a ScriptedPrompt answers, so
-// that logic runs (and records) without windows.
+// The installed prompt. Until one is installed, every question is answered
+// No and every box its own button, so that logic runs without windows and
+// nothing is changed on an answer nobody gave.
 Prompt& prompt();
 void installPrompt(Prompt* prompt);
 

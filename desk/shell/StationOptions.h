@@ -6,16 +6,21 @@ namespace desk {
 
 inline constexpr char StationOptionsFileName[] = "Desk.ini";
 
+// The password a new operator and a new database's built-in operators get
+// until the options file says otherwise. Everyone who has read the manual
+// knows it: the station asks for it to be changed.
+inline const QString kFactoryPassword = QStringLiteral("6957");
+
 // The station's own options file beside the settings file ("Desk.ini"):
 //   [Operators]
-//   DefaultPassword=6957   ; password given to new operators
+//   DefaultPassword=...    ; password given to new operators (kFactoryPassword)
 // Keys that are missing are written with their defaults, so the file shows
 // every option it has. Writing rewrites the whole file and drops what the
 // reader could not parse, so before an existing file is rewritten its bytes
 // are kept aside as "Desk.ini.<yyyyMMdd-hhmmss>.refused"; a file that cannot
 // be kept aside is not rewritten.
 struct StationOptions {
-    QString defaultPassword = QStringLiteral("6957");
+    QString defaultPassword = kFactoryPassword;
 
     bool ok = true; // false when the file could not be read or completed
     bool unreadable = false; // the file could not be parsed

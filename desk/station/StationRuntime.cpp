@@ -24,8 +24,6 @@ namespace desk {
 
 namespace {
 
-const QString kDatabaseFile = QStringLiteral("MyData.GRes");
-
 quint16 portOf(qint32 value)
 {
     return value > 0 && value <= 0xFFFF ? static_cast<quint16>(value) : 0;
@@ -36,22 +34,13 @@ quint16 portOf(qint32 value)
 StationRuntime::StationRuntime(StationSetup setup, QObject* parent)
     : QObject(parent)
     , m_setup(std::move(setup))
+    , m_location(DataLocation::at(m_setup.dataDirectory))
 {
 }
 
 StationRuntime::~StationRuntime()
 {
     shutdown();
-}
-
-QString StationRuntime::filePath(const QString& name) const
-{
-    return QDir(m_setup.dataDirectory).filePath(name);
-}
-
-QString StationRuntime::settingsPath() const
-{
-    return filePath(QLatin1String(SettingsFileName));
 }
 
 QString StationRuntime::swipeListStatement()
@@ -77,8 +66,8 @@ bool StationRuntime::create()
     // The log writers come before the data module: it reports database
     // failures to the operation log from its first statement on.
     step(QStringLiteral("logs"));
-    const QString logDir = filePath(QStringLiteral("Log"));
-    const QString debugDir = filePath(QStringLiteral("Debug"));
+    const QString logDir = m_location.logDirectory();
+    const QString debugDir = m_location.debugDirectory();
     MakeOwnerDirectory(logDir);
     MakeOwnerDirectory(debugDir);
     m_opLog = std::make_unique<TssnRWLogFile>(logDir);
@@ -90,7 +79,7 @@ bool StationRuntime::create()
     m_db = std::make_unique<TDataModule1>(m_opLog.get());
 
     step(QStringLiteral("database"));
-    const OpenResult opened = m_db->open(filePath(kDatabaseFile), &HashPassword, m_setup.options.defaultPassword);
+    const OpenResult opened = m_db->open(m_location.databaseFile(), &HashPassword, m_setup.options.defaultPassword);
     if (!opened.ok) {
         m_error = opened.error;
         return false;
@@ -230,7 +219,7 @@ bool StationRuntime::startSession()
         *m_db, *m_link, *m_ackWait, *m_opLog, *m_debugLog, m_settings, m_setup.options, m_operator, m_work });
 
     step(QStringLiteral("saveFolder"));
-    MakeOwnerDirectory(filePath(QStringLiteral("save")));
+    MakeOwnerDirectory(m_location.saveDirectory());
 
     step(QStringLiteral("purge"));
     purgeHistory();

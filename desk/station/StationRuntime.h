@@ -5,6 +5,7 @@
 #include "data/DataModule.h"
 #include "operators/Operators.h"
 #include "registry/DoorHosts.h"
+#include "shell/DataLocation.h"
 #include "shell/SettingsFile.h"
 #include "shell/StationOptions.h"
 #include "shell/SystemInfo.h"
@@ -101,8 +102,10 @@ public:
     void setStepObserver(std::function<void(const QString&)> observer) { m_observer = std::move(observer); }
 
     const StationSetup& setup() const { return m_setup; }
-    QString filePath(const QString& name) const;
-    QString settingsPath() const;
+    // Where the station's files are: the setup's data directory.
+    const DataLocation& location() const { return m_location; }
+    QString filePath(const QString& name) const { return m_location.filePath(name); }
+    QString settingsPath() const { return m_location.settingsFile(); }
     QString errorText() const { return m_error; }
     SystemInfo& settings() { return m_settings; }
     TDataModule1* dataModule() const { return m_db.get(); }
@@ -164,6 +167,7 @@ private:
     void watchLogs();
 
     StationSetup m_setup;
+    DataLocation m_location;
     std::function<void(const QString&)> m_observer;
     SystemInfo m_settings;
     SettingsStartResult m_settingsStart;

@@ -1,9 +1,9 @@
 #include "FormMain.h"
 
-#include "widgets/RefreshCoalescer.h"
-#include "station/StationRuntime.h"
 #include "StatusPane.h"
 #include "SwipeListModel.h"
+#include "station/StationRuntime.h"
+#include "widgets/RefreshCoalescer.h"
 
 #include "link/DeviceLink.h"
 #include "shell/Clock.h"
@@ -314,7 +314,7 @@ bool TFormMain1::start()
     m_pages->setCurrentIndex(0);
     // The work starts at the list of swipes.
     m_swipeView->setFocus(Qt::OtherFocusReason);
-    const QString picture = m_runtime.filePath(QStringLiteral("ad/Title.BMP"));
+    const QString picture = m_runtime.location().titlePicture();
     QPixmap title;
     if (QFile::exists(picture) && title.load(picture)) {
         m_img2->setPixmap(title.scaledToHeight(64, Qt::SmoothTransformation));

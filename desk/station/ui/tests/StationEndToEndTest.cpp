@@ -1,6 +1,6 @@
+#include "station/StationRuntime.h"
 #include "station/ui/FormMain.h"
 #include "station/ui/LogonSignIn.h"
-#include "station/StationRuntime.h"
 
 #include "data/DataModule.h"
 #include "link/Frame.h"

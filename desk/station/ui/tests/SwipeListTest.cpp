@@ -1,8 +1,8 @@
 #include "station/tests/StationFixture.h"
 
 #include "station/ui/FormMain.h"
-#include "widgets/RefreshCoalescer.h"
 #include "station/ui/SwipeListModel.h"
+#include "widgets/RefreshCoalescer.h"
 
 #include "data/DataModule.h"
 #include "link/Frame.h"
