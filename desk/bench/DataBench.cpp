@@ -111,11 +111,12 @@ qint64 runModule(desk::TDataModule1& dm, int rounds, int cards, int& counter, bo
     for (int k = 0; k < rounds; ++k, ++counter) {
         const QString card = cardNumber((counter * 7919) % cards);
         if (writes) {
-            dm.Exec(r.insertSwipe,
-                { { u"opt"_s, u"有效卡"_s }, { u"occur"_s, kNow.addSecs(counter) }, { u"CardID"_s, card },
-                    { u"trgDongHao"_s, 3 }, { u"trgDanYuanHao"_s, 1 }, { u"FangHao"_s, 101 },
-                    { u"XinMing"_s, u"住户"_s }, { u"DongHao"_s, 3 }, { u"DanYuanHao"_s, 1 },
-                    { u"expdate"_s, QDateTime(QDate(2027, 12, 31), QTime(0, 0, 1)) } });
+            if (!dm.Exec(r.insertSwipe,
+                    { { u"opt"_s, u"有效卡"_s }, { u"occur"_s, kNow.addSecs(counter) }, { u"CardID"_s, card },
+                        { u"trgDongHao"_s, 3 }, { u"trgDanYuanHao"_s, 1 }, { u"FangHao"_s, 101 },
+                        { u"XinMing"_s, u"住户"_s }, { u"DongHao"_s, 3 }, { u"DanYuanHao"_s, 1 },
+                        { u"expdate"_s, QDateTime(QDate(2027, 12, 31), QTime(0, 0, 1)) } }))
+                qFatal("deskbench: the swipe insert failed"); // a failing store measures nothing
             dm.ExecSql(u"update CardidNDoor set DownloadFlag=true where CardID='"_s + card
                 + u"' and DongHao=3 and DanYuanHao=1"_s);
             statements += 2;

@@ -89,7 +89,7 @@ public:
 
     // Executes one statement with bound values (qry1). No failure report: the
     // caller reports with its own texts. `error` receives the engine's message.
-    bool Exec(const QString& statement, const SqlParams& params, QString* error = nullptr);
+    [[nodiscard]] bool Exec(const QString& statement, const SqlParams& params, QString* error = nullptr);
 
     // Runs a query with bound values and reads all rows (dsTemp1 / dsCom1).
     SqlRows Query(const QString& statement, const SqlParams& params = {});

@@ -40,7 +40,7 @@ struct AckAddress {
 // say): true when the report is the one awaited.
 using ReportCondition = std::function<bool(const QByteArray& report)>;
 
-struct AckOutcome {
+struct [[nodiscard]] AckOutcome {
     AckStatus status = AckStatus::TimedOut;
     quint8 ackResult = 0; // the ack result when acknowledged
     int attempts = 0; // sends made

@@ -63,7 +63,7 @@ public:
     // false; while that box is open a further failure (a send from a timer
     // the box's event loop runs) is counted, not shown again. A payload longer
     // than 54 bytes is refused without a send.
-    bool SendFrame(QByteArrayView payload);
+    [[nodiscard]] bool SendFrame(QByteArrayView payload);
 
     // The receive path: cut, trace, queue for dispatch.
     void receiveDatagram(const QByteArray& datagram);

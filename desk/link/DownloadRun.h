@@ -109,7 +109,7 @@ struct StepOutcome {
     quint8 ackResult = 0;
 };
 
-struct DownloadReport {
+struct [[nodiscard]] DownloadReport {
     RunEnd end = RunEnd::Completed;
     QList<StepOutcome> steps; // the steps that had their turn, in order
     QList<int> sentIds; // steps handed over at least once in this run

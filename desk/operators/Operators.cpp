@@ -77,8 +77,8 @@ bool checkOnce(TDataModule1& db, const QString& optCode, const QString& password
         // cannot be written; the next sign-in tries again.
         const QString hashed = HashPassword(password);
         if (!hashed.isEmpty())
-            db.Exec(QStringLiteral("update Operator set Pw = :Pw where Idx = :Idx"),
-                { { QStringLiteral("Pw"), hashed }, { QStringLiteral("Idx"), rows.value(0, QStringLiteral("Idx")) } });
+            static_cast<void>(db.Exec(QStringLiteral("update Operator set Pw = :Pw where Idx = :Idx"),
+                { { QStringLiteral("Pw"), hashed }, { QStringLiteral("Idx"), rows.value(0, QStringLiteral("Idx")) } }));
     }
     return true;
 }
