@@ -51,7 +51,9 @@ QMessageBox* MessageBoxPrompt::buildBox(const PromptRequest& request, const QStr
     }
     case PromptButtons::YesNo:
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box->setDefaultButton(QMessageBox::Yes);
+        // Every question of the station changes or erases something, in the
+        // database or on the door hosts: Enter alone must not say Yes.
+        box->setDefaultButton(QMessageBox::No);
         break;
     }
     return box;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -72,6 +73,13 @@ TEST(MessageBoxPromptAnswerTest, ClosingAQuestionIsNotAYes)
     });
     EXPECT_EQ(boxes.ask({ PromptIcon::Question, PromptButtons::YesNo, {}, QStringLiteral("确认（Y/N）") }),
         PromptAnswer::Yes);
+}
+
+TEST(MessageBoxPromptAnswerTest, EnterAloneAnswersAQuestionWithNo)
+{
+    std::unique_ptr<QMessageBox> box(MessageBoxPrompt::buildBox(
+        { PromptIcon::Question, PromptButtons::YesNo, {}, QStringLiteral("确认删除记录？(Y/N)") }, kCaption));
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
 }
 
 } // namespace
