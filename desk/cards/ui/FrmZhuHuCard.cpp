@@ -115,7 +115,7 @@ void TfrmZhuHuCard::buildGrid()
     m_grid->setTabKeyNavigation(false);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = { 50, 50, 60, 110, 120, 90, 100 };
+    const int widths[] = { 44, 44, 54, 90, 110, 84, 92 };
     for (int c = 0; c < 7; ++c)
         m_grid->setColumnWidth(c, widths[c]);
     connect(
@@ -336,6 +336,9 @@ void TfrmZhuHuCard::onCurrentRowChanged()
     const int idx = currentIdx();
     if (idx == 0)
         return;
+    // The row the edit and delete act on is the one the operator sees marked,
+    // also when the grid took it by gaining the focus.
+    m_grid->selectRow(m_grid->currentIndex().row());
     const auto row = CardRowByIdx(m_context.data, idx);
     if (!row)
         return;
