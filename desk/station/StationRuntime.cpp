@@ -1,5 +1,6 @@
 #include "StationRuntime.h"
 
+#include "cards/CardRegister.h"
 #include "console/SwipeIntake.h"
 #include "data/Schema.h"
 #include "link/AckWait.h"
@@ -85,6 +86,7 @@ bool StationRuntime::create()
         return false;
     }
     m_db->UpgradeSchema();
+    ListNonCanonicalCards(*m_db, m_opLog.get());
 
     step(QStringLiteral("serial"));
     m_serial = std::make_unique<SerialLink>();

@@ -272,5 +272,24 @@ TEST_F(StationOrderTest, FailedSettingsSaveIsLoggedAndShutdownGoesOn)
     EXPECT_TRUE(log.readAll().contains("doSaveDataFile(@SystemInfo) Error"));
 }
 
+TEST_F(StationOrderTest, StoredCardsNotInTheTenDigitFormAreListedOnceAtStart)
+{
+    {
+        auto first = makeRuntime();
+        ASSERT_TRUE(first->create());
+        ASSERT_TRUE(first->dataModule()->Exec(QStringLiteral("insert into ZhuHuCard (DongHao, DanYuanHao, FangHao, "
+                                                             "CardID, XinMing) values (1, 1, 1, '12345', '旧卡')"),
+            {}));
+        first->shutdown();
+    }
+    auto runtime = makeRuntime();
+    ASSERT_TRUE(runtime->create());
+    QFile log(runtime->operationLog()->currentFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = fromGbk(log.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("卡号“12345”")), 1) << qPrintable(text);
+    runtime->shutdown();
+}
+
 } // namespace
 } // namespace desk::test

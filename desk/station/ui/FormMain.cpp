@@ -5,6 +5,8 @@
 #include "station/StationRuntime.h"
 #include "widgets/RefreshCoalescer.h"
 
+#include "cards/ui/FormFuncUser.h"
+
 #include "link/DeviceLink.h"
 #include "shell/Clock.h"
 #include "shell/Prompt.h"
@@ -214,6 +216,14 @@ QWidget* TFormMain1::buildHeader(QWidget* parent)
     m_lblVersion->setObjectName(QStringLiteral("lblVersion"));
     row->addWidget(m_lblVersion);
 
+    m_btnZhuHuXinXi = new QPushButton(QStringLiteral("业主信息"), header);
+    m_btnZhuHuXinXi->setObjectName(QStringLiteral("btnZhuHuXinXi"));
+    m_btnZhuHuXinXi->setAutoDefault(false);
+    m_btnZhuHuXinXi->setEnabled(false); // until the level rules allow it
+    m_btnZhuHuXinXi->setToolTip(QStringLiteral("登记、修改和删除业主的卡"));
+    row->addWidget(m_btnZhuHuXinXi);
+    connect(m_btnZhuHuXinXi, &QPushButton::clicked, this, &TFormMain1::onZhuHuXinXi);
+
     m_btn3 = new QPushButton(QStringLiteral("网络复位"), header);
     m_btn3->setObjectName(QStringLiteral("btn3"));
     m_btn3->setMinimumWidth(96);
@@ -334,6 +344,7 @@ void TFormMain1::applySignedIn()
     }
     const LevelRights rights = RightsFor(op.OptLevel);
     m_pages->setTabVisible(1, rights.messageTab);
+    m_btnZhuHuXinXi->setEnabled(rights.residents);
     showInterfacePane();
 }
 
@@ -400,6 +411,15 @@ void TFormMain1::onNetworkReset()
     // contradict it.
     if (m_runtime.sendNetworkReset())
         prompt().information(QStringLiteral("网络复位完成"));
+}
+
+void TFormMain1::onZhuHuXinXi()
+{
+    const DeskContext* context = m_runtime.context();
+    if (!context)
+        return;
+    TFormFuncUser window(*context, this);
+    window.exec();
 }
 
 void TFormMain1::onCheckModeDoubleClick()

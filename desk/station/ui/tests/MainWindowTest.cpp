@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace desk::test {
@@ -307,6 +308,40 @@ TEST_F(MainWindowTest, CloseAsksForThePasswordAndStaysWhenRefused)
     EXPECT_TRUE(m_log.calls.contains(QStringLiteral("StopService")));
     EXPECT_EQ(m_runtime->dataModule(), nullptr);
 }
+
+// "业主信息" opens the resident-card register for administrators and above.
+struct ResidentsCase {
+    const char* name;
+    const char* code;
+    bool enabled;
+};
+
+class ResidentsButtonTest : public MainWindowTest, public ::testing::WithParamInterface<ResidentsCase> { };
+
+TEST_P(ResidentsButtonTest, OpensTheCardRegisterFromLevelThree)
+{
+    startAs(QLatin1String(GetParam().code));
+    auto* button = child<QPushButton>("btnZhuHuXinXi");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("业主信息"));
+    EXPECT_EQ(button->isEnabled(), GetParam().enabled);
+    if (!button->isEnabled())
+        return;
+    QString caption;
+    QTimer::singleShot(0, m_window.get(), [&caption] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            caption = modal->windowTitle();
+            modal->close();
+        }
+    });
+    button->click();
+    EXPECT_EQ(caption, QStringLiteral("业主信息管理"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ResidentsButtonTest,
+    ::testing::Values(ResidentsCase { "Administrator", "0001", true }, ResidentsCase { "Maintainer", "8888", true },
+        ResidentsCase { "Unknown", "4711", false }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace desk::test
