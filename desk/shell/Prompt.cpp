@@ -31,9 +31,9 @@ void Prompt::error(const QString& text, PromptButtons buttons)
     ask({PromptIcon::Error, buttons, {}, text});
 }
 
-bool Prompt::confirm(const QString& text, PromptIcon icon)
+bool Prompt::confirm(const QString& text, PromptIcon icon, bool defaultNo)
 {
-    return ask({icon, PromptButtons::YesNo, {}, text}) == PromptAnswer::Yes;
+    return ask({icon, PromptButtons::YesNo, {}, text, defaultNo}) == PromptAnswer::Yes;
 }
 
 PromptAnswer ScriptedPrompt::ask(const PromptRequest& request)
@@ -41,6 +41,8 @@ PromptAnswer ScriptedPrompt::ask(const PromptRequest& request)
     m_shown.append(request);
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
+    if (request.buttons == PromptButtons::YesNo && request.defaultNo)
+        return PromptAnswer::No;
     return defaultAnswer(request.buttons);
 }
 

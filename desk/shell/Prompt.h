@@ -17,6 +17,9 @@ struct PromptRequest {
     PromptButtons buttons = PromptButtons::Ok;
     QString title;
     QString text;
+    // The button Enter presses on a Yes/No box: No for a question whose Yes
+    // acts on the door hosts or erases something.
+    bool defaultNo = false;
 };
 
 class Prompt {
@@ -29,11 +32,11 @@ public:
     void warning(const QString& text, PromptButtons buttons = PromptButtons::Abort);
     void error(const QString& text, PromptButtons buttons = PromptButtons::Abort);
     // A Yes/No question; true on Yes.
-    bool confirm(const QString& text, PromptIcon icon = PromptIcon::Question);
+    bool confirm(const QString& text, PromptIcon icon = PromptIcon::Question, bool defaultNo = false);
 };
 
-// Answers from a queue (Yes for questions and the box's own button otherwise
-// once the queue is empty) and records every request.
+// Answers from a queue (once the queue is empty: a question's default button,
+// the box's own button otherwise) and records every request.
 class ScriptedPrompt final : public Prompt {
 public:
     PromptAnswer ask(const PromptRequest& request) override;

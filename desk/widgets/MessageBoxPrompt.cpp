@@ -51,7 +51,7 @@ QMessageBox* MessageBoxPrompt::buildBox(const PromptRequest& request, const QStr
     }
     case PromptButtons::YesNo:
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box->setDefaultButton(QMessageBox::Yes);
+        box->setDefaultButton(request.defaultNo ? QMessageBox::No : QMessageBox::Yes);
         break;
     }
     return box;

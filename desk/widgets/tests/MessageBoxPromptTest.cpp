@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -72,6 +73,26 @@ TEST(MessageBoxPromptAnswerTest, ClosingAQuestionIsNotAYes)
     });
     EXPECT_EQ(boxes.ask({ PromptIcon::Question, PromptButtons::YesNo, {}, QStringLiteral("确认（Y/N）") }),
         PromptAnswer::Yes);
+}
+
+// A question whose Yes acts on the door hosts: Enter answers No, and so does
+// the scripted prompt when a test gave no answer.
+TEST(MessageBoxPromptAnswerTest, DefaultNoQuestionTakesEnterAsNo)
+{
+    MessageBoxPrompt boxes(kCaption);
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+            box->defaultButton()->click();
+        }
+    });
+    PromptRequest question { PromptIcon::Warning, PromptButtons::YesNo, {}, QStringLiteral("下载吗？") };
+    question.defaultNo = true;
+    EXPECT_EQ(boxes.ask(question), PromptAnswer::No);
+    ScriptedPrompt scripted;
+    EXPECT_EQ(scripted.ask(question), PromptAnswer::No);
+    question.defaultNo = false;
+    EXPECT_EQ(scripted.ask(question), PromptAnswer::Yes);
 }
 
 } // namespace
