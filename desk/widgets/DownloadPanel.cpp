@@ -97,7 +97,8 @@ void DownloadPanel::begin(const QList<DownloadStep>& steps)
     for (const DownloadStep& step : steps)
         m_hostOf.insert(step.id, QStringLiteral("栋号:%1, 单元:%2").arg(step.building).arg(step.unit));
     m_stopRequested = false;
-    m_bar->setRange(0, static_cast<int>(steps.size()));
+    // An empty range would show a busy bar for a run that has nothing to do.
+    m_bar->setRange(0, qMax(1, static_cast<int>(steps.size())));
     m_bar->setValue(0);
     m_row->setText(QStringLiteral("0/%1").arg(steps.size()));
     m_msg->clear();

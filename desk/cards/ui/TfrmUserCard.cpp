@@ -45,9 +45,13 @@ QTableWidget* makeGrid(const QString& name, const QString& caption, const QStrin
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setTabKeyNavigation(false);
     grid->verticalHeader()->hide();
+    // Narrow number columns; the last one takes what is left, so the grids
+    // need no sideways scrolling.
+    grid->horizontalHeader()->setMinimumSectionSize(24);
     grid->horizontalHeader()->setStretchLastSection(true);
     for (int c = 0; c < grid->columnCount() - 1; ++c)
-        grid->setColumnWidth(c, 60);
+        grid->setColumnWidth(c, 52);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return grid;
 }
 
