@@ -7,9 +7,13 @@
 
 #include "cards/ui/FormFuncUser.h"
 
+#include "console/ExpiredSweep.h"
+#include "context/DeskContext.h"
 #include "link/DeviceLink.h"
 #include "shell/Clock.h"
+#include "shell/Pacer.h"
 #include "shell/Prompt.h"
+#include "widgets/DownloadPanel.h"
 #include "widgets/WindowGeometry.h"
 
 #include <QAction>
@@ -30,6 +34,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace desk {
@@ -160,6 +165,7 @@ TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
     m_memoRefresh = new RefreshCoalescer([this] { flushMemo(); }, this);
 
     layout->addWidget(m_pages, 1);
+    layout->addWidget(buildBottomBar(central));
     setCentralWidget(central);
     buildStatusBar();
     showInterfacePane();
@@ -331,7 +337,74 @@ bool TFormMain1::start()
         m_img2->show();
         m_titleCaption->hide();
     }
+    // Expired cards lose their doors at once; the question whether to tell
+    // the door hosts follows when the window has settled.
+    if (TDataModule1* db = m_runtime.dataModule())
+        ExpiredSweep(*db, clock().today());
+    m_tmr6->start(pacer().grant(kBlacklistPromptMs));
     return true;
+}
+
+QWidget* TFormMain1::buildBottomBar(QWidget* parent)
+{
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("pnlBottom"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 2, 0, 2);
+    m_rzbtbtn13 = new QPushButton(kBlacklistCaption, bar);
+    m_rzbtbtn13->setObjectName(QStringLiteral("rzbtbtn13"));
+    m_rzbtbtn13->setToolTip(QStringLiteral("向门口主机下传已取消授权（含过期）的卡，从主机中删除"));
+    // It acts on the door hosts: reached by Tab or the mouse only.
+    m_rzbtbtn13->setFocusPolicy(Qt::TabFocus);
+    m_rzbtbtn13->setAutoDefault(false);
+    row->addWidget(m_rzbtbtn13);
+    m_blacklistPanel = new DownloadPanel(QStringLiteral("btn2"), bar);
+    row->addWidget(m_blacklistPanel, 1);
+    row->addStretch(0);
+    connect(m_rzbtbtn13, &QPushButton::clicked, this, &TFormMain1::onBlacklistDownload);
+
+    m_tmr6 = new QTimer(this);
+    m_tmr6->setObjectName(QStringLiteral("tmr6"));
+    m_tmr6->setSingleShot(true);
+    connect(m_tmr6, &QTimer::timeout, this, &TFormMain1::onBlacklistPrompt);
+    return bar;
+}
+
+void TFormMain1::onBlacklistPrompt()
+{
+    m_tmr6->stop();
+    TDataModule1* db = m_runtime.dataModule();
+    if (!db || !HasPendingBlacklist(*db))
+        return;
+    // Yes talks to every door host that holds a withdrawn card: Enter is No.
+    if (prompt().confirm(kBlacklistQuestion, PromptIcon::Warning))
+        onBlacklistDownload();
+}
+
+void TFormMain1::onBlacklistDownload()
+{
+    const DeskContext* context = m_runtime.context();
+    if (!context)
+        return;
+    ConsoleWork::Run claim = context->work.begin(kBlacklistCaption);
+    if (!claim) {
+        prompt().warning(
+            kBlacklistBusyText + QLatin1Char('\n') + QStringLiteral("正在进行：%1。").arg(context->work.running()));
+        return;
+    }
+    QList<DownloadStep> steps;
+    const QList<BlacklistRow> rows = PendingBlacklist(context->data);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        steps.append({ static_cast<int>(i), rows.at(i).DongHao, rows.at(i).DanYuanHao, {} });
+    m_rzbtbtn13->setEnabled(false);
+    m_blacklistPanel->begin(steps);
+    // The station is claimed above: the run needs no busy check of its own.
+    BlacklistDownload download(context->data, context->ackWait, {}, &context->debugLog);
+    const BlacklistReport report = download.run(m_blacklistPanel);
+    m_blacklistPanel->finish();
+    m_rzbtbtn13->setEnabled(true);
+    if (report.refused)
+        prompt().warning(report.refusalText);
 }
 
 void TFormMain1::applySignedIn()
@@ -403,6 +476,7 @@ void TFormMain1::releaseModels()
 {
     // No refresh may run on a data module that is going.
     m_listRefresh->stop();
+    m_tmr6->stop();
 }
 
 void TFormMain1::onNetworkReset()

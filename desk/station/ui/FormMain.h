@@ -12,9 +12,11 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
+class QTimer;
 
 namespace desk {
 
+class DownloadPanel;
 class RefreshCoalescer;
 class StationRuntime;
 class StatusPane;
@@ -32,6 +34,10 @@ public:
     static constexpr int kStatusPanels = 10;
     // Lines the device-trace memo keeps; older ones drop off the top.
     static constexpr int kMemoLines = 2000;
+    // The blacklist question comes this long after the window is shown.
+    static constexpr int kBlacklistPromptMs = 2000;
+    static inline const QString kBlacklistQuestion = QStringLiteral("需要下载黑名单卡吗？");
+    static inline const QString kBlacklistCaption = QStringLiteral("下传黑名单卡");
 
     explicit TFormMain1(StationRuntime& runtime, QWidget* parent = nullptr);
     ~TFormMain1() override;
@@ -68,6 +74,9 @@ private:
     void onNetworkReset();
     void onCheckModeDoubleClick();
     void onZhuHuXinXi();
+    QWidget* buildBottomBar(QWidget* parent);
+    void onBlacklistPrompt();
+    void onBlacklistDownload();
 
     StationRuntime& m_runtime;
     QLabel* m_img2 = nullptr;
@@ -88,6 +97,9 @@ private:
     StatusPane* m_rzstspn2 = nullptr;
     std::array<QLabel*, kStatusPanels> m_panels {};
     QLabel* m_alert = nullptr;
+    QPushButton* m_rzbtbtn13 = nullptr;
+    DownloadPanel* m_blacklistPanel = nullptr;
+    QTimer* m_tmr6 = nullptr;
     int m_unstoredSwipes = 0;
     int m_storeFailures = 0;
     bool m_closed = false;
