@@ -5,6 +5,9 @@
 #include "StatusPane.h"
 #include "SwipeListModel.h"
 
+#include "readers/ui/FormFuncCard.h"
+#include "readers/ui/FrmCard1.h"
+
 #include "link/DeviceLink.h"
 #include "shell/Clock.h"
 #include "shell/Prompt.h"
@@ -214,6 +217,14 @@ QWidget* TFormMain1::buildHeader(QWidget* parent)
     m_lblVersion->setObjectName(QStringLiteral("lblVersion"));
     row->addWidget(m_lblVersion);
 
+    m_btnCardPanel = new QPushButton(TFormFuncCard::kMainButton, header);
+    m_btnCardPanel->setObjectName(QStringLiteral("btnCardPanel"));
+    m_btnCardPanel->setMinimumWidth(96);
+    m_btnCardPanel->setAutoDefault(false);
+    m_btnCardPanel->setToolTip(QStringLiteral("门禁信息管理：住户卡、刷卡记录"));
+    row->addWidget(m_btnCardPanel);
+    connect(m_btnCardPanel, &QPushButton::clicked, this, &TFormMain1::onCardPanel);
+
     m_btn3 = new QPushButton(QStringLiteral("网络复位"), header);
     m_btn3->setObjectName(QStringLiteral("btn3"));
     m_btn3->setMinimumWidth(96);
@@ -322,6 +333,17 @@ bool TFormMain1::start()
         m_titleCaption->hide();
     }
     return true;
+}
+
+void TFormMain1::onCardPanel()
+{
+    const DeskContext* context = m_runtime.context();
+    if (!context)
+        return;
+    TFormFuncCard window(*context, this);
+    // The panel's live list follows the swipes the intake stores.
+    connect(&m_runtime, &StationRuntime::swipeListChanged, window.panel(), &TFrmCard1::swipesStored);
+    window.exec();
 }
 
 void TFormMain1::applySignedIn()
