@@ -130,6 +130,8 @@ void run()
     deskbench::report(u"tree: plain select of the card rows"_s,
         best(kRounds, [&] { plainRows = plainSelect(direct, treeSql); }), u"ms"_s);
 
+    deskbench::report(u"tree: data module query of the card rows"_s,
+        best(kRounds, [&] { (void)dm.Query(desk::CardTreeStatement()); }), u"ms"_s);
     desk::CardTreeResult result;
     deskbench::report(
         u"tree: read and build (goal < 300)"_s, best(kRounds, [&] { result = desk::LoadCardTree(dm); }), u"ms"_s);

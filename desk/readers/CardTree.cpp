@@ -80,47 +80,66 @@ int CardTree::find(const QStringList& path) const
     return found;
 }
 
+CardTreeBuilder::CardTreeBuilder(qsizetype expectedCards)
+{
+    m_tree.m_nodes.reserve(static_cast<size_t>(expectedCards + expectedCards / 8 + 16));
+    CardTreeNode unnamed;
+    unnamed.text = CardTree::kUnnamedTop;
+    m_tree.add(std::move(unnamed));
+}
+
+// The community of each building is known before the first card is placed,
+// so a named building lands under its name wherever its cards come in the
+// register's order.
+void CardTreeBuilder::addCommunity(const CommunityBuilding& row)
+{
+    auto top = m_topOfName.constFind(row.xiaoQuMing);
+    if (top == m_topOfName.constEnd()) {
+        CardTreeNode node;
+        node.text = row.xiaoQuMing;
+        top = m_topOfName.insert(row.xiaoQuMing, m_tree.add(std::move(node)));
+    }
+    const QString building = numberText(row.dongHao);
+    if (!row.dongHao.isNull() && !m_topOfBuilding.contains(building))
+        m_topOfBuilding.insert(building, top.value());
+}
+
+void CardTreeBuilder::addCard(const CardTreeCard& card)
+{
+    const QString buildingText = numberText(card.dongHao);
+    if (m_lastBuilding < 0 || m_tree.node(m_lastBuilding).text != buildingText) {
+        const int top = m_topOfBuilding.value(buildingText, 0);
+        m_lastBuilding = m_tree.child(top, CardTreeNode::Building, card.dongHao);
+        m_lastUnit = -1;
+    }
+    if (m_lastUnit < 0 || m_tree.node(m_lastUnit).text != numberText(card.danYuanHao))
+        m_lastUnit = m_tree.child(m_lastBuilding, CardTreeNode::Unit, card.danYuanHao);
+    CardTreeNode leaf;
+    leaf.level = CardTreeNode::Holder;
+    leaf.parent = m_lastUnit;
+    leaf.text = card.xinMing.toString();
+    leaf.dongHao = card.dongHao;
+    leaf.danYuanHao = card.danYuanHao;
+    leaf.xinMing = card.xinMing;
+    leaf.cardId = card.cardId;
+    m_tree.add(std::move(leaf));
+}
+
+CardTree CardTreeBuilder::finish()
+{
+    m_tree.m_shared = {};
+    m_lastBuilding = m_lastUnit = -1;
+    return std::move(m_tree);
+}
+
 CardTree CardTree::build(const QList<CommunityBuilding>& communities, const QList<CardTreeCard>& cards)
 {
-    CardTree tree;
-    tree.m_nodes.reserve(static_cast<size_t>(cards.size()) + static_cast<size_t>(cards.size() / 8) + 16);
-    CardTreeNode unnamed;
-    unnamed.text = kUnnamedTop;
-    tree.add(std::move(unnamed));
-
-    // The community of each building is known before the first card is
-    // placed, so a named building lands under its name wherever its cards
-    // come in the register's order.
-    QHash<QString, int> topOfName;
-    QHash<QString, int> topOfBuilding;
-    for (const CommunityBuilding& row : communities) {
-        auto top = topOfName.constFind(row.xiaoQuMing);
-        if (top == topOfName.constEnd()) {
-            CardTreeNode node;
-            node.text = row.xiaoQuMing;
-            top = topOfName.insert(row.xiaoQuMing, tree.add(std::move(node)));
-        }
-        const QString building = numberText(row.dongHao);
-        if (!row.dongHao.isNull() && !topOfBuilding.contains(building))
-            topOfBuilding.insert(building, top.value());
-    }
-
-    for (const CardTreeCard& card : cards) {
-        const int top = topOfBuilding.value(numberText(card.dongHao), 0);
-        const int building = tree.child(top, CardTreeNode::Building, card.dongHao);
-        const int unit = tree.child(building, CardTreeNode::Unit, card.danYuanHao);
-        CardTreeNode leaf;
-        leaf.level = CardTreeNode::Holder;
-        leaf.parent = unit;
-        leaf.text = card.xinMing.toString();
-        leaf.dongHao = card.dongHao;
-        leaf.danYuanHao = card.danYuanHao;
-        leaf.xinMing = card.xinMing;
-        leaf.cardId = card.cardId;
-        tree.add(std::move(leaf));
-    }
-    tree.m_shared = {};
-    return tree;
+    CardTreeBuilder builder(cards.size());
+    for (const CommunityBuilding& row : communities)
+        builder.addCommunity(row);
+    for (const CardTreeCard& card : cards)
+        builder.addCard(card);
+    return builder.finish();
 }
 
 QString CardTreeStatement()
@@ -137,21 +156,17 @@ CardTreeResult LoadCardTree(TDataModule1& db)
         result.error = names.error;
         return result;
     }
-    QList<CommunityBuilding> communities;
-    communities.reserve(names.size());
-    for (const QVariantList& row : names.rows)
-        communities.append({ row.value(0).toString(), row.value(1) });
-
     const SqlRows rows = db.Query(CardTreeStatement());
     if (!rows.ok) {
         result.error = rows.error;
         return result;
     }
-    QList<CardTreeCard> cards;
-    cards.reserve(rows.size());
+    CardTreeBuilder builder(rows.size());
+    for (const QVariantList& row : names.rows)
+        builder.addCommunity({ row.value(0).toString(), row.value(1) });
     for (const QVariantList& row : rows.rows)
-        cards.append({ row.value(0), row.value(1), row.value(2), row.value(3).toString() });
-    result.tree = CardTree::build(communities, cards);
+        builder.addCard({ row.value(0), row.value(1), row.value(2), row.value(3).toString() });
+    result.tree = builder.finish();
     result.ok = true;
     return result;
 }

@@ -62,6 +62,7 @@ public:
     static CardTree build(const QList<CommunityBuilding>& communities, const QList<CardTreeCard>& cards);
 
 private:
+    friend class CardTreeBuilder;
     int add(CardTreeNode node);
     int child(int parent, CardTreeNode::Level level, const QVariant& value);
 
@@ -70,6 +71,25 @@ private:
     // Building and unit nodes by parent and number text: shared by every
     // card with the same text under the same parent.
     QHash<QString, int> m_shared;
+};
+
+// CardTree::build a row at a time: every community first, then the cards in
+// order, then finish().
+class CardTreeBuilder final {
+public:
+    explicit CardTreeBuilder(qsizetype expectedCards = 0);
+    void addCommunity(const CommunityBuilding& row);
+    void addCard(const CardTreeCard& card);
+    CardTree finish();
+
+private:
+    CardTree m_tree;
+    QHash<QString, int> m_topOfName;
+    QHash<QString, int> m_topOfBuilding;
+    // The register lists the cards of a unit together: the last building
+    // and unit found are tried first.
+    int m_lastBuilding = -1;
+    int m_lastUnit = -1;
 };
 
 struct CardTreeResult {
