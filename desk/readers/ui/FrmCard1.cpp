@@ -7,6 +7,7 @@
 #include "cards/Cards.h"
 #include "context/DeskContext.h"
 #include "data/DataModule.h"
+#include "data/SqlDialect.h"
 #include "operators/Operators.h"
 #include "shell/Clock.h"
 #include "widgets/RefreshCoalescer.h"
@@ -42,6 +43,8 @@ QStringList stackedHeaders()
 constexpr int kSwipeStatusColumn = 2;
 constexpr int kSwipeHolderColumn = 7;
 constexpr int kSwipeCardColumn = 8;
+// The expiry among the columns of "用户详细信息".
+constexpr int kCardExpiryColumn = 7;
 
 QTableView* makeGrid(const QString& name, const QString& accessibleName, QWidget* parent)
 {
@@ -84,6 +87,7 @@ TFrmCard1::TFrmCard1(const DeskContext& context, QWidget* parent)
     m_tree->setObjectName(QStringLiteral("trvUnits"));
     m_tree->setAccessibleName(QStringLiteral("小区单元"));
     m_tree->setUniformRowHeights(true);
+    m_tree->setMinimumWidth(180);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->header()->hide();
     m_treeModel = new CardTreeModel(this);
@@ -118,6 +122,7 @@ TFrmCard1::TFrmCard1(const DeskContext& context, QWidget* parent)
     right->setStretchFactor(0, 1);
     right->setStretchFactor(1, 1);
     split->addWidget(right);
+    split->setChildrenCollapsible(false);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setSizes({ 220, 780 });
@@ -186,8 +191,12 @@ QWidget* TFrmCard1::buildSearchPanel()
     m_edtCardNo->setMaximumWidth(120);
     m_edtCardNo->setToolTip(QStringLiteral("输入卡号后按回车，补足10位"));
     connect(m_edtCardNo, &QLineEdit::returnPressed, this, &TFrmCard1::normaliseCardNo);
-    grid->addWidget(m_chkCardNo, 0, 0);
-    grid->addWidget(m_edtCardNo, 0, 1);
+    // Card and time span on the first row, the holder's and the reading
+    // host's numbers on the second: the panel fits beside the tree.
+    auto* first = new QHBoxLayout;
+    first->addWidget(m_chkCardNo);
+    first->addWidget(m_edtCardNo);
+    first->addSpacing(12);
 
     m_chkOccur = new QCheckBox(QStringLiteral("时间段从"), m_searchPanel);
     m_chkOccur->setObjectName(QStringLiteral("chkOccur"));
@@ -204,13 +213,12 @@ QWidget* TFrmCard1::buildSearchPanel()
     }
     auto* to = new QLabel(QStringLiteral("到"), m_searchPanel);
     to->setBuddy(m_edtOccur2);
-    auto* span = new QHBoxLayout;
-    span->addWidget(m_chkOccur);
-    span->addWidget(m_edtOccur1);
-    span->addWidget(to);
-    span->addWidget(m_edtOccur2);
-    span->addStretch(1);
-    grid->addLayout(span, 1, 0, 1, 2);
+    first->addWidget(m_chkOccur);
+    first->addWidget(m_edtOccur1);
+    first->addWidget(to);
+    first->addWidget(m_edtOccur2);
+    first->addStretch(1);
+    grid->addLayout(first, 0, 0, 1, 2);
 
     auto* holder = new QGroupBox(QStringLiteral("用户信息"), m_searchPanel);
     auto* holderRow = new QHBoxLayout(holder);
@@ -222,7 +230,7 @@ QWidget* TFrmCard1::buildSearchPanel()
         holderRow->addWidget(c.check);
         holderRow->addWidget(c.edit);
     }
-    grid->addWidget(holder, 0, 2, 2, 1);
+    grid->addWidget(holder, 1, 0);
 
     auto* reader = new QGroupBox(QStringLiteral("读卡单元"), m_searchPanel);
     auto* readerRow = new QHBoxLayout(reader);
@@ -233,7 +241,7 @@ QWidget* TFrmCard1::buildSearchPanel()
         readerRow->addWidget(c.check);
         readerRow->addWidget(c.edit);
     }
-    grid->addWidget(reader, 0, 3, 2, 1);
+    grid->addWidget(reader, 1, 1);
 
     auto* search = makeButton(QStringLiteral("btnSearch"), QStringLiteral("查    询"), m_searchPanel);
     search->setToolTip(QStringLiteral("按勾选的条件查询刷卡记录"));
@@ -241,9 +249,9 @@ QWidget* TFrmCard1::buildSearchPanel()
     auto* live = makeButton(QStringLiteral("btnLive"), kLiveCaption, m_searchPanel);
     live->setToolTip(QStringLiteral("回到最新刷卡记录"));
     connect(live, &QPushButton::clicked, this, [this] { setLiveMode(true); });
-    grid->addWidget(search, 0, 4);
-    grid->addWidget(live, 1, 4);
-    grid->setColumnStretch(5, 1);
+    grid->addWidget(search, 0, 2);
+    grid->addWidget(live, 1, 2, Qt::AlignTop);
+    grid->setColumnStretch(1, 1);
     m_searchPanel->hide();
     return m_searchPanel;
 }
@@ -304,7 +312,18 @@ void TFrmCard1::showCardsOf(const QModelIndex& index)
         m_cardsModel->clear();
         return;
     }
-    m_cardsModel->setRows(rows.rows);
+    // The expiry is a day: it shows as one, whatever time it is stored with.
+    QList<QVariantList> shown = rows.rows;
+    for (QVariantList& row : shown) {
+        const QDate expiry = dialect::readDate(row.value(kCardExpiryColumn));
+        if (expiry.isValid())
+            row[kCardExpiryColumn] = expiry.toString(QStringLiteral("yyyy/MM/dd"));
+    }
+    m_cardsModel->setRows(shown);
+    if (!m_cardsSized && m_cardsModel->rowCount() > 0) {
+        m_cards->resizeColumnsToContents();
+        m_cardsSized = true;
+    }
 }
 
 void TFrmCard1::reloadLiveList()

@@ -93,6 +93,7 @@ private:
     Condition m_holderDongHao, m_holderDanYuanHao, m_holderFangHao, m_trgDongHao, m_trgDanYuanHao;
     int m_level = 0;
     bool m_liveSized = false;
+    bool m_cardsSized = false;
 };
 
 } // namespace desk
