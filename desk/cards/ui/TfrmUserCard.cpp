@@ -129,7 +129,7 @@ private:
 
 } // namespace
 
-TfrmUserCard::TfrmUserCard(DeskContext& context, const QString& cardId, QWidget* parent)
+TfrmUserCard::TfrmUserCard(const DeskContext& context, const QString& cardId, QWidget* parent)
     : QDialog(parent)
     , m_context(context)
     , m_lists(context.data, &context.debugLog)

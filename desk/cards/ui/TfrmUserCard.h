@@ -39,7 +39,7 @@ public:
     static inline const QString kBusyText = QStringLiteral("系统正在工作, 请挂机后再关机.");
 
     // `cardId` presets the card box; a 10-digit number is loaded at once.
-    explicit TfrmUserCard(DeskContext& context, const QString& cardId = {}, QWidget* parent = nullptr);
+    explicit TfrmUserCard(const DeskContext& context, const QString& cardId = {}, QWidget* parent = nullptr);
     ~TfrmUserCard() override;
 
     const UserCardLists& lists() const { return m_lists; }
@@ -85,7 +85,7 @@ private:
 
     void onDownload();
 
-    DeskContext& m_context;
+    const DeskContext& m_context;
     UserCardLists m_lists;
     QList<CardRow> m_rows;
     int m_position = -1;

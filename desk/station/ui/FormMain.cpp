@@ -6,9 +6,13 @@
 #include "widgets/RefreshCoalescer.h"
 
 #include "cards/ui/FormFuncUser.h"
+#include "cards/ui/TfrmUserCard.h"
 
 #include "console/ExpiredSweep.h"
 #include "context/DeskContext.h"
+#include "readers/ui/FormFuncCard.h"
+#include "readers/ui/FrmCard1.h"
+
 #include "link/DeviceLink.h"
 #include "shell/Clock.h"
 #include "shell/Pacer.h"
@@ -229,6 +233,13 @@ QWidget* TFormMain1::buildHeader(QWidget* parent)
     m_btnZhuHuXinXi->setToolTip(QStringLiteral("登记、修改和删除业主的卡"));
     row->addWidget(m_btnZhuHuXinXi);
     connect(m_btnZhuHuXinXi, &QPushButton::clicked, this, &TFormMain1::onZhuHuXinXi);
+    m_btnCardPanel = new QPushButton(TFormFuncCard::kMainButton, header);
+    m_btnCardPanel->setObjectName(QStringLiteral("btnCardPanel"));
+    m_btnCardPanel->setMinimumWidth(96);
+    m_btnCardPanel->setAutoDefault(false);
+    m_btnCardPanel->setToolTip(QStringLiteral("门禁信息管理：住户卡、刷卡记录"));
+    row->addWidget(m_btnCardPanel);
+    connect(m_btnCardPanel, &QPushButton::clicked, this, &TFormMain1::onCardPanel);
 
     m_btn3 = new QPushButton(QStringLiteral("网络复位"), header);
     m_btn3->setObjectName(QStringLiteral("btn3"));
@@ -405,6 +416,23 @@ void TFormMain1::onBlacklistDownload()
     m_rzbtbtn13->setEnabled(true);
     if (report.refused)
         prompt().warning(report.refusalText);
+}
+
+void TFormMain1::onCardPanel()
+{
+    const DeskContext* context = m_runtime.context();
+    if (!context)
+        return;
+    TFormFuncCard window(*context, this);
+    // "发用户卡" and a double click on a swipe open the card window; the
+    // panel rebuilds its tree when it closes.
+    window.panel()->setCardWindowOpener([context, &window](const QString& cardId) {
+        TfrmUserCard cardWindow(*context, cardId, &window);
+        cardWindow.exec();
+    });
+    // The panel's live list follows the swipes the intake stores.
+    connect(&m_runtime, &StationRuntime::swipeListChanged, window.panel(), &TFrmCard1::swipesStored);
+    window.exec();
 }
 
 void TFormMain1::applySignedIn()

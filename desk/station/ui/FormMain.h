@@ -77,6 +77,7 @@ private:
     QWidget* buildBottomBar(QWidget* parent);
     void onBlacklistPrompt();
     void onBlacklistDownload();
+    void onCardPanel();
 
     StationRuntime& m_runtime;
     QLabel* m_img2 = nullptr;
@@ -84,6 +85,7 @@ private:
     QLabel* m_lblVersion = nullptr;
     QPushButton* m_btn3 = nullptr;
     QPushButton* m_btnZhuHuXinXi = nullptr;
+    QPushButton* m_btnCardPanel = nullptr;
     QTabWidget* m_pages = nullptr;
     QTableView* m_swipeView = nullptr;
     SwipeListModel* m_swipeModel = nullptr;

@@ -1,0 +1,423 @@
+#include "FrmCard1.h"
+
+#include "readers/CardTreeModel.h"
+#include "readers/SwipeSearch.h"
+#include "readers/ui/RecordTableModel.h"
+
+#include "cards/Cards.h"
+#include "context/DeskContext.h"
+#include "data/DataModule.h"
+#include "data/SqlDialect.h"
+#include "operators/Operators.h"
+#include "shell/Clock.h"
+#include "widgets/RefreshCoalescer.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace desk {
+
+namespace {
+
+// Swipe columns as the grid shows them: the group above the column.
+QStringList stackedHeaders()
+{
+    QStringList out;
+    for (const QString& header : SwipeRecordHeaders())
+        out << QString(header).replace(QLatin1Char('|'), QLatin1Char('\n'));
+    return out;
+}
+
+// Shown columns of the swipe grid that the models colour and blank.
+constexpr int kSwipeStatusColumn = 2;
+constexpr int kSwipeHolderColumn = 7;
+constexpr int kSwipeCardColumn = 8;
+// The expiry among the columns of "用户详细信息".
+constexpr int kCardExpiryColumn = 7;
+
+QTableView* makeGrid(const QString& name, const QString& accessibleName, QWidget* parent)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setAccessibleName(accessibleName);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setTabKeyNavigation(false);
+    grid->setAlternatingRowColors(true);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->horizontalHeader()->setDefaultSectionSize(80);
+    return grid;
+}
+
+QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TFrmCard1::TFrmCard1(const DeskContext& context, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+{
+    setObjectName(QStringLiteral("TFrmCard1"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(buildToolRow());
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    m_tree = new QTreeView(split);
+    m_tree->setObjectName(QStringLiteral("trvUnits"));
+    m_tree->setAccessibleName(QStringLiteral("小区单元"));
+    m_tree->setUniformRowHeights(true);
+    m_tree->setMinimumWidth(180);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->header()->hide();
+    m_treeModel = new CardTreeModel(this);
+    m_tree->setModel(m_treeModel);
+    split->addWidget(m_tree);
+
+    auto* right = new QSplitter(Qt::Vertical, split);
+    auto* cardsBox = new QGroupBox(QStringLiteral("用户详细信息"), right);
+    auto* cardsLayout = new QVBoxLayout(cardsBox);
+    m_cards = makeGrid(QStringLiteral("dbgrdUserCard"), QStringLiteral("用户详细信息"), cardsBox);
+    m_cardsModel = new RecordTableModel(CardDetailsHeaders(), false, this);
+    m_cards->setModel(m_cardsModel);
+    cardsLayout->addWidget(m_cards);
+    right->addWidget(cardsBox);
+
+    auto* swipesBox = new QGroupBox(QStringLiteral("刷卡记录"), right);
+    auto* swipesLayout = new QVBoxLayout(swipesBox);
+    swipesLayout->addWidget(buildSearchPanel());
+    m_swipes = makeGrid(QStringLiteral("dbgrdHistory"), QStringLiteral("刷卡记录"), swipesBox);
+    m_swipes->setToolTip(QStringLiteral("双击一条记录打开该卡的发卡窗口（级别3以上）"));
+    m_swipes->horizontalHeader()->setMinimumHeight(40);
+    m_liveModel = new RecordTableModel(stackedHeaders(), true, this);
+    m_foundModel = new RecordTableModel(stackedHeaders(), true, this);
+    for (RecordTableModel* model : { m_liveModel, m_foundModel }) {
+        model->setStatusColumn(kSwipeStatusColumn);
+        model->setHolderColumn(kSwipeHolderColumn);
+    }
+    m_foundModel->setMerging(false);
+    m_swipes->setModel(m_liveModel);
+    swipesLayout->addWidget(m_swipes);
+    right->addWidget(swipesBox);
+    right->setStretchFactor(0, 1);
+    right->setStretchFactor(1, 1);
+    split->addWidget(right);
+    split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({ 220, 780 });
+    layout->addWidget(split, 1);
+
+    m_liveRefresh = new RefreshCoalescer([this] { reloadLiveList(); }, this);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& current) { showCardsOf(current); });
+    connect(m_swipes, &QTableView::doubleClicked, this, &TFrmCard1::onSwipeDoubleClicked);
+    setFocusProxy(m_tree);
+    applyLevelRules(0);
+}
+
+TFrmCard1::~TFrmCard1() = default;
+
+QWidget* TFrmCard1::buildToolRow()
+{
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("pnlTools"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_btnUserCard = makeButton(QStringLiteral("btnUserCard"), QStringLiteral("发用户卡"), row);
+    m_btnUserCard->setToolTip(QStringLiteral("登记新卡并授权门口单元"));
+    connect(m_btnUserCard, &QPushButton::clicked, this, [this] { openCardWindow({}); });
+    auto* batch = makeButton(QStringLiteral("btnBatchCard"), QStringLiteral("批量发卡"), row);
+    m_btnQuery = makeButton(QStringLiteral("btnQuery"), kQueryCaption, row);
+    m_btnQuery->setToolTip(QStringLiteral("在实时刷卡记录与按条件查询之间切换"));
+    connect(m_btnQuery, &QPushButton::clicked, this, &TFrmCard1::toggleQueryMode);
+    auto* test = makeButton(QStringLiteral("btnTestCard"), QStringLiteral("测试用户卡"), row);
+    auto* reader = makeButton(QStringLiteral("btnReaderParams"), QStringLiteral("读卡器参数"), row);
+    auto* names = makeButton(QStringLiteral("btnXiaoQuMing"), QStringLiteral("小区名称"), row);
+    // Their windows come later: present, disabled, and saying so.
+    for (QPushButton* later : { batch, test, reader, names }) {
+        later->setEnabled(false);
+        later->setToolTip(kLaterText);
+    }
+    m_levelButtons = { m_btnUserCard, batch, test, reader };
+    for (QPushButton* button : { m_btnUserCard, batch, m_btnQuery, test, reader, names }) {
+        button->setMinimumWidth(96);
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* TFrmCard1::buildSearchPanel()
+{
+    m_searchPanel = new QGroupBox(QStringLiteral("查询条件"), this);
+    m_searchPanel->setObjectName(QStringLiteral("pnlQuery"));
+    auto* grid = new QGridLayout(m_searchPanel);
+    grid->setContentsMargins(6, 4, 6, 4);
+
+    auto condition = [](const QString& name, const QString& caption, QWidget* parent) {
+        Condition c;
+        c.check = new QCheckBox(caption, parent);
+        c.check->setObjectName(QStringLiteral("chk") + name.mid(3));
+        c.edit = new QLineEdit(parent);
+        c.edit->setObjectName(name);
+        c.edit->setAccessibleName(caption);
+        c.edit->setMaximumWidth(72);
+        return c;
+    };
+    const Condition card = condition(QStringLiteral("edtCardNo"), QStringLiteral("卡号: "), m_searchPanel);
+    m_chkCardNo = card.check;
+    m_edtCardNo = card.edit;
+    m_edtCardNo->setMaximumWidth(120);
+    m_edtCardNo->setToolTip(QStringLiteral("输入卡号后按回车，补足10位"));
+    connect(m_edtCardNo, &QLineEdit::returnPressed, this, &TFrmCard1::normaliseCardNo);
+    // Card and time span on the first row, the holder's and the reading
+    // host's numbers on the second: the panel fits beside the tree.
+    auto* first = new QHBoxLayout;
+    first->addWidget(m_chkCardNo);
+    first->addWidget(m_edtCardNo);
+    first->addSpacing(12);
+
+    m_chkOccur = new QCheckBox(QStringLiteral("时间段从"), m_searchPanel);
+    m_chkOccur->setObjectName(QStringLiteral("chkOccur"));
+    const QDate today = m_context.clock().now().date();
+    m_edtOccur1 = new QDateEdit(today, m_searchPanel);
+    m_edtOccur1->setObjectName(QStringLiteral("edtOccur1"));
+    m_edtOccur1->setAccessibleName(QStringLiteral("时间段从"));
+    m_edtOccur2 = new QDateEdit(today, m_searchPanel);
+    m_edtOccur2->setObjectName(QStringLiteral("edtOccur2"));
+    m_edtOccur2->setAccessibleName(QStringLiteral("到"));
+    for (QDateEdit* date : { m_edtOccur1, m_edtOccur2 }) {
+        date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        date->setCalendarPopup(true);
+    }
+    auto* to = new QLabel(QStringLiteral("到"), m_searchPanel);
+    to->setBuddy(m_edtOccur2);
+    first->addWidget(m_chkOccur);
+    first->addWidget(m_edtOccur1);
+    first->addWidget(to);
+    first->addWidget(m_edtOccur2);
+    first->addStretch(1);
+    grid->addLayout(first, 0, 0, 1, 2);
+
+    auto* holder = new QGroupBox(QStringLiteral("用户信息"), m_searchPanel);
+    auto* holderRow = new QHBoxLayout(holder);
+    m_holderDongHao = condition(QStringLiteral("edtUserDongHao"), QStringLiteral("栋号"), holder);
+    m_holderDanYuanHao = condition(QStringLiteral("edtUserDanYuanHao"), QStringLiteral("单元号"), holder);
+    m_holderFangHao = condition(QStringLiteral("edtUserFangHao"), QStringLiteral("房号"), holder);
+    for (const Condition& c : { m_holderDongHao, m_holderDanYuanHao, m_holderFangHao }) {
+        c.edit->setAccessibleName(QStringLiteral("用户信息 ") + c.check->text());
+        holderRow->addWidget(c.check);
+        holderRow->addWidget(c.edit);
+    }
+    grid->addWidget(holder, 1, 0);
+
+    auto* reader = new QGroupBox(QStringLiteral("读卡单元"), m_searchPanel);
+    auto* readerRow = new QHBoxLayout(reader);
+    m_trgDongHao = condition(QStringLiteral("edtTrgDongHao"), QStringLiteral("栋号"), reader);
+    m_trgDanYuanHao = condition(QStringLiteral("edtTrgDanYuanHao"), QStringLiteral("单元号"), reader);
+    for (const Condition& c : { m_trgDongHao, m_trgDanYuanHao }) {
+        c.edit->setAccessibleName(QStringLiteral("读卡单元 ") + c.check->text());
+        readerRow->addWidget(c.check);
+        readerRow->addWidget(c.edit);
+    }
+    grid->addWidget(reader, 1, 1);
+
+    auto* search = makeButton(QStringLiteral("btnSearch"), QStringLiteral("查    询"), m_searchPanel);
+    search->setToolTip(QStringLiteral("按勾选的条件查询刷卡记录"));
+    connect(search, &QPushButton::clicked, this, &TFrmCard1::search);
+    auto* live = makeButton(QStringLiteral("btnLive"), kLiveCaption, m_searchPanel);
+    live->setToolTip(QStringLiteral("回到最新刷卡记录"));
+    connect(live, &QPushButton::clicked, this, [this] { setLiveMode(true); });
+    grid->addWidget(search, 0, 2);
+    grid->addWidget(live, 1, 2, Qt::AlignTop);
+    grid->setColumnStretch(1, 1);
+    m_searchPanel->hide();
+    return m_searchPanel;
+}
+
+bool TFrmCard1::liveMode() const
+{
+    return m_btnQuery->text() == kQueryCaption;
+}
+
+void TFrmCard1::refresh()
+{
+    rebuildTree();
+    if (liveMode())
+        reloadLiveList();
+}
+
+void TFrmCard1::applyLevelRules(int level)
+{
+    m_level = level;
+    const bool open = RightsFor(level).cardPanelFunctions;
+    // Only the card window comes with this panel so far; the others stay
+    // disabled whatever the level.
+    m_btnUserCard->setEnabled(open);
+}
+
+void TFrmCard1::swipesStored()
+{
+    if (liveMode() && isVisible())
+        m_liveRefresh->request();
+}
+
+void TFrmCard1::rebuildTree()
+{
+    // The operator's place in the tree survives a rebuild where the node still exists.
+    QStringList selectedPath;
+    for (QModelIndex i = m_tree->currentIndex(); i.isValid(); i = i.parent())
+        selectedPath.prepend(i.data().toString());
+    CardTreeResult result = LoadCardTree(m_context.data);
+    if (!result.ok) {
+        m_context.prompt().error(QStringLiteral("执行错误：") + CardTreeStatement() + QLatin1Char('\n') + result.error);
+        return;
+    }
+    m_treeModel->setTree(std::move(result.tree));
+    int node = selectedPath.isEmpty() ? -1 : m_treeModel->tree().find(selectedPath);
+    if (node < 0)
+        node = m_treeModel->tree().tops().front();
+    const QModelIndex index = m_treeModel->indexOf(node);
+    m_tree->setCurrentIndex(index);
+    m_tree->scrollTo(index);
+    showCardsOf(index);
+}
+
+void TFrmCard1::showCardsOf(const QModelIndex& index)
+{
+    const CardDetailsQuery query = CardDetailsFor(m_treeModel->tree(), m_treeModel->nodeOf(index));
+    const SqlRows rows = m_context.data.Query(query.statement, query.params);
+    if (!rows.ok) {
+        m_cardsModel->clear();
+        return;
+    }
+    // The expiry is a day: it shows as one, whatever time it is stored with.
+    QList<QVariantList> shown = rows.rows;
+    for (QVariantList& row : shown) {
+        const QDate expiry = dialect::readDate(row.value(kCardExpiryColumn));
+        if (expiry.isValid())
+            row[kCardExpiryColumn] = expiry.toString(QStringLiteral("yyyy/MM/dd"));
+    }
+    m_cardsModel->setRows(shown);
+    if (!m_cardsSized && m_cardsModel->rowCount() > 0) {
+        m_cards->resizeColumnsToContents();
+        m_cardsSized = true;
+    }
+}
+
+void TFrmCard1::reloadLiveList()
+{
+    const SqlRows rows = m_context.data.Query(LiveSwipeStatement());
+    if (!rows.ok)
+        return;
+    m_liveModel->setRows(rows.rows);
+    if (!m_liveSized && m_liveModel->rowCount() > 0) {
+        m_swipes->resizeColumnsToContents();
+        m_liveSized = true;
+    }
+}
+
+void TFrmCard1::toggleQueryMode()
+{
+    setLiveMode(!liveMode());
+}
+
+void TFrmCard1::setLiveMode(bool live)
+{
+    m_btnQuery->setText(live ? kQueryCaption : kLiveCaption);
+    m_searchPanel->setVisible(!live);
+    if (live) {
+        m_swipes->setModel(m_liveModel);
+        reloadLiveList();
+    } else {
+        m_liveRefresh->stop();
+        m_foundModel->clear();
+        m_swipes->setModel(m_foundModel);
+        m_edtCardNo->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+SwipeSearchInput TFrmCard1::searchInput() const
+{
+    auto text = [](const Condition& c) { return SwipeSearchInput::Text { c.check->isChecked(), c.edit->text() }; };
+    SwipeSearchInput in;
+    in.cardNo = { m_chkCardNo->isChecked(), m_edtCardNo->text() };
+    in.occurTicked = m_chkOccur->isChecked();
+    in.occurFrom = m_edtOccur1->date();
+    in.occurTo = m_edtOccur2->date();
+    in.holderDongHao = text(m_holderDongHao);
+    in.holderDanYuanHao = text(m_holderDanYuanHao);
+    in.holderFangHao = text(m_holderFangHao);
+    in.trgDongHao = text(m_trgDongHao);
+    in.trgDanYuanHao = text(m_trgDanYuanHao);
+    return in;
+}
+
+void TFrmCard1::search()
+{
+    const SwipeSearchQuery query = BuildSwipeSearch(searchInput());
+    if (!query.ok) {
+        m_context.prompt().warning(kSearchInputError);
+        return;
+    }
+    const SqlRows rows = m_context.data.Query(query.statement, query.params);
+    if (!rows.ok) {
+        m_context.prompt().warning(kSearchInputError);
+        return;
+    }
+    m_foundModel->setRows(rows.rows);
+    m_swipes->resizeColumnsToContents();
+}
+
+void TFrmCard1::normaliseCardNo()
+{
+    const auto normalised = NormaliseCardID(m_edtCardNo->text().trimmed());
+    if (!normalised) {
+        m_context.prompt().warning(QStringLiteral("操作提示：请输入正确的卡号"));
+        return;
+    }
+    m_edtCardNo->setText(*normalised);
+}
+
+void TFrmCard1::openCardWindow(const QString& cardId)
+{
+    if (!m_openCardWindow) {
+        m_context.prompt().information(kLaterText);
+        return;
+    }
+    m_openCardWindow(cardId);
+    rebuildTree();
+}
+
+void TFrmCard1::onSwipeDoubleClicked(const QModelIndex& index)
+{
+    // The card window is one of the card functions: it opens by a swipe row
+    // only for the levels that may open it by its button.
+    if (!index.isValid() || !RightsFor(m_level).cardPanelFunctions)
+        return;
+    const auto* model = static_cast<const RecordTableModel*>(index.model());
+    openCardWindow(model->value(index.row(), kSwipeCardColumn).toString());
+}
+
+} // namespace desk
