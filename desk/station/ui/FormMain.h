@@ -67,12 +67,16 @@ private:
     void releaseModels();
     void onNetworkReset();
     void onCheckModeDoubleClick();
+    void onDoorHosts();
+    void onConverters();
 
     StationRuntime& m_runtime;
     QLabel* m_img2 = nullptr;
     QLabel* m_titleCaption = nullptr;
     QLabel* m_lblVersion = nullptr;
     QPushButton* m_btn3 = nullptr;
+    QPushButton* m_btnDoorIP = nullptr;
+    QPushButton* m_btnSwitchIP = nullptr;
     QTabWidget* m_pages = nullptr;
     QTableView* m_swipeView = nullptr;
     SwipeListModel* m_swipeModel = nullptr;
