@@ -137,7 +137,7 @@ bool cardTaken(TDataModule1& db, const QString& cardId, int exceptIdx)
     return !rows.ok || !rows.isEmpty();
 }
 
-RegisterResult writeFailed(TDataModule1& db, const QString& statement)
+CardRegisterResult writeFailed(TDataModule1& db, const QString& statement)
 {
     if (const TssnRWLogFile* log = db.operationLog()) {
         log->Write(kWriteErrorText);
@@ -177,7 +177,7 @@ std::optional<CardRow> CardRowByIdx(TDataModule1& db, int idx)
     return found.first();
 }
 
-RegisterResult AddCard(TDataModule1& db, const CardEntry& entry, bool addResident)
+CardRegisterResult AddCard(TDataModule1& db, const CardEntry& entry, bool addResident)
 {
     const Validated v = validate(entry);
     if (!v.error.isEmpty())
@@ -220,7 +220,7 @@ RegisterResult AddCard(TDataModule1& db, const CardEntry& entry, bool addResiden
     return { true, {}, added.ok && !added.isEmpty() ? added.value(0, QStringLiteral("idx")).toInt() : 0 };
 }
 
-RegisterResult EditCard(TDataModule1& db, int idx, const CardEntry& entry)
+CardRegisterResult EditCard(TDataModule1& db, int idx, const CardEntry& entry)
 {
     const auto stored = CardRowByIdx(db, idx);
     if (!stored)
@@ -255,7 +255,7 @@ RegisterResult EditCard(TDataModule1& db, int idx, const CardEntry& entry)
     return { true, {}, idx };
 }
 
-RegisterResult DeleteCard(TDataModule1& db, int idx)
+CardRegisterResult DeleteCard(TDataModule1& db, int idx)
 {
     const auto stored = CardRowByIdx(db, idx);
     if (!stored)
@@ -267,7 +267,7 @@ RegisterResult DeleteCard(TDataModule1& db, int idx)
     return { true, {}, idx };
 }
 
-RegisterResult DeleteSearchedCards(TDataModule1& db, const CardSearch& search, const QString& confirmation)
+CardRegisterResult DeleteSearchedCards(TDataModule1& db, const CardSearch& search, const QString& confirmation)
 {
     if (confirmation != QStringLiteral("yes"))
         return { false, kConfirmCodeText };

@@ -57,7 +57,7 @@ struct CardSearch {
 
 // The result of an operation: `message` is what to show when `ok` is false
 // (empty: nothing to show, the operation had nothing to act on).
-struct RegisterResult {
+struct CardRegisterResult {
     bool ok = false;
     QString message;
     int idx = 0; // the row added or edited
@@ -92,16 +92,16 @@ std::optional<CardRow> CardRowByIdx(TDataModule1& db, int idx);
 // With `addResident`, a resident row is made for a flat that has none (the
 // card window's add). A database error writes kWriteErrorText and the
 // statement to the operation log.
-RegisterResult AddCard(TDataModule1& db, const CardEntry& entry, bool addResident = false);
+CardRegisterResult AddCard(TDataModule1& db, const CardEntry& entry, bool addResident = false);
 // Edit of row `idx`, validated as add. A change of the card number is refused
 // while `CardidNDoor` holds rows for the stored number (they would be
 // orphaned) and when another row has the new number.
-RegisterResult EditCard(TDataModule1& db, int idx, const CardEntry& entry);
+CardRegisterResult EditCard(TDataModule1& db, int idx, const CardEntry& entry);
 // Delete of row `idx`; refused while `CardidNDoor` holds rows for its number.
-RegisterResult DeleteCard(TDataModule1& db, int idx);
+CardRegisterResult DeleteCard(TDataModule1& db, int idx);
 // Deletes every row the search finds, when `confirmation` is exactly "yes";
 // refused as a whole when any of them is still authorised somewhere.
-RegisterResult DeleteSearchedCards(TDataModule1& db, const CardSearch& search, const QString& confirmation);
+CardRegisterResult DeleteSearchedCards(TDataModule1& db, const CardSearch& search, const QString& confirmation);
 
 // Rows of `ZhuHuCard` and `CardidNDoor` whose card number is not in the
 // 10-digit form (typed before every entry was normalised). They are listed,

@@ -10,6 +10,7 @@ namespace desk {
 
 class AckWait;
 class DeviceLink;
+class RegistryChanged;
 class TDataModule1;
 class TssnRWLogFile;
 class SystemInfo;
@@ -38,6 +39,9 @@ struct DeskContext {
     const SignedInOperator& signedIn;
     // A window that talks to the devices begins its run here first.
     ConsoleWork& work;
+    // Told by the register windows after every change they write, so that
+    // the routes and the main window's door-host list follow at once.
+    RegistryChanged& registryChanged;
 
     Prompt& prompt() const { return desk::prompt(); }
     const Clock& clock() const { return desk::clock(); }

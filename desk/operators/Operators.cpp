@@ -108,6 +108,7 @@ LevelRights RightsFor(int level)
     rights.converterInit = level > 3;
     rights.systemTools = level > 2;
     rights.residents = level > 2;
+    rights.doorHosts = level > 2;
     rights.cardPanelFunctions = level > 2;
     rights.maxGrantableLevel = std::clamp(level, 0, 3);
     return rights;

@@ -31,7 +31,7 @@ ConverterList QueryConverters(TDataModule1& dm, int number)
     return list;
 }
 
-RegisterResult ModifyConverterRemark(TDataModule1& dm, int idx, const QString& remark, RegistryChanged* changes)
+RegistryResult ModifyConverterRemark(TDataModule1& dm, int idx, const QString& remark, RegistryChanged* changes)
 {
     if (idx < 0)
         return { RegisterOutcome::NothingToDo, {} };
@@ -43,7 +43,7 @@ RegisterResult ModifyConverterRemark(TDataModule1& dm, int idx, const QString& r
     return {};
 }
 
-RegisterResult InitialiseConverters(TDataModule1& dm, const IpOctets& target, RegistryChanged* changes)
+RegistryResult InitialiseConverters(TDataModule1& dm, const IpOctets& target, RegistryChanged* changes)
 {
     const QString clear = QStringLiteral("delete from DefaultIP where 1=1");
     const QString insert = QStringLiteral("insert into DefaultIP (SwitchIdx, IP1, IP2, IP3, IP4, BeiZhu) values "

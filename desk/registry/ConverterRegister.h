@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegisterResult.h"
+#include "RegistryResult.h"
 #include "shell/SystemInfo.h"
 
 #include <QList>
@@ -34,7 +34,7 @@ ConverterList QueryConverters(TDataModule1& dm, int number = 0);
 
 // "执行" in modify mode: only the remark of the keyed row; a key below 0
 // writes nothing.
-RegisterResult ModifyConverterRemark(
+RegistryResult ModifyConverterRemark(
     TDataModule1& dm, int idx, const QString& remark, RegistryChanged* changes = nullptr);
 
 // "初始化": converters 1 to 255, each at the first three octets of `target`
@@ -42,6 +42,6 @@ RegisterResult ModifyConverterRemark(
 // held. One transaction: on a failure the table is left as it was, the
 // operation log gets kConverterWriteFailed and the statement, and the result
 // carries kConverterWriteFailed (a warning with an Abort button).
-RegisterResult InitialiseConverters(TDataModule1& dm, const IpOctets& target, RegistryChanged* changes = nullptr);
+RegistryResult InitialiseConverters(TDataModule1& dm, const IpOctets& target, RegistryChanged* changes = nullptr);
 
 } // namespace desk

@@ -8,13 +8,13 @@ namespace desk {
 
 namespace {
 
-RegisterResult refused(const QString& message)
+RegistryResult refused(const QString& message)
 {
     return { RegisterOutcome::Refused, message };
 }
 
 // The checks add and modify share; `except` is the row being modified.
-std::optional<RegisterResult> check(TDataModule1& dm, const DoorHostInput& host, int except)
+std::optional<RegistryResult> check(TDataModule1& dm, const DoorHostInput& host, int except)
 {
     if (!FitsPackedByte(host.DongHao) || !FitsPackedByte(host.DanYuanHao))
         return refused(DoorHostOutOfRangeText(host.DongHao, host.DanYuanHao));
@@ -23,7 +23,7 @@ std::optional<RegisterResult> check(TDataModule1& dm, const DoorHostInput& host,
         { { QStringLiteral("DongHao"), host.DongHao }, { QStringLiteral("DanYuanHao"), host.DanYuanHao },
             { QStringLiteral("Idx"), except } });
     if (!same.ok)
-        return RegisterResult { RegisterOutcome::DatabaseError, same.error };
+        return RegistryResult { RegisterOutcome::DatabaseError, same.error };
     if (!same.isEmpty())
         return refused(kDoorHostExists);
     return std::nullopt;
@@ -35,7 +35,7 @@ SqlParams values(const DoorHostInput& host)
         { QStringLiteral("DanYuanHao"), host.DanYuanHao }, { QStringLiteral("BeiZhu"), host.BeiZhu } };
 }
 
-RegisterResult written(bool ok, RegistryChanged* changes)
+RegistryResult written(bool ok, RegistryChanged* changes)
 {
     if (!ok)
         return { RegisterOutcome::DatabaseError, {} };
@@ -63,7 +63,7 @@ DoorList QueryDoorHosts(TDataModule1& dm, int converter)
     return list;
 }
 
-RegisterResult AddDoorHost(TDataModule1& dm, const DoorHostInput& host, RegistryChanged* changes)
+RegistryResult AddDoorHost(TDataModule1& dm, const DoorHostInput& host, RegistryChanged* changes)
 {
     if (const auto refusal = check(dm, host, -1))
         return *refusal;
@@ -73,7 +73,7 @@ RegisterResult AddDoorHost(TDataModule1& dm, const DoorHostInput& host, Registry
         changes);
 }
 
-RegisterResult ModifyDoorHost(TDataModule1& dm, int idx, const DoorHostInput& host, RegistryChanged* changes)
+RegistryResult ModifyDoorHost(TDataModule1& dm, int idx, const DoorHostInput& host, RegistryChanged* changes)
 {
     if (idx < 0)
         return { RegisterOutcome::NothingToDo, {} };
@@ -87,7 +87,7 @@ RegisterResult ModifyDoorHost(TDataModule1& dm, int idx, const DoorHostInput& ho
         changes);
 }
 
-RegisterResult DeleteDoorHost(TDataModule1& dm, int idx, RegistryChanged* changes)
+RegistryResult DeleteDoorHost(TDataModule1& dm, int idx, RegistryChanged* changes)
 {
     if (idx < 0)
         return { RegisterOutcome::NothingToDo, {} };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DoorHosts.h"
-#include "RegisterResult.h"
+#include "RegistryResult.h"
 
 #include <QString>
 
@@ -29,12 +29,12 @@ DoorList QueryDoorHosts(TDataModule1& dm, int converter = 0);
 
 // "执行" in add mode. Refused when a host with that building and unit exists
 // or the numbers do not fit their bytes; nothing is written then.
-RegisterResult AddDoorHost(TDataModule1& dm, const DoorHostInput& host, RegistryChanged* changes = nullptr);
+RegistryResult AddDoorHost(TDataModule1& dm, const DoorHostInput& host, RegistryChanged* changes = nullptr);
 // "执行" in modify mode: the keyed row takes all four values. The same
 // refusals as add, another row holding the building and unit counting as a
 // duplicate. A key below 0 writes nothing.
-RegisterResult ModifyDoorHost(TDataModule1& dm, int idx, const DoorHostInput& host, RegistryChanged* changes = nullptr);
+RegistryResult ModifyDoorHost(TDataModule1& dm, int idx, const DoorHostInput& host, RegistryChanged* changes = nullptr);
 // "执行" in delete mode; a key below 0 writes nothing.
-RegisterResult DeleteDoorHost(TDataModule1& dm, int idx, RegistryChanged* changes = nullptr);
+RegistryResult DeleteDoorHost(TDataModule1& dm, int idx, RegistryChanged* changes = nullptr);
 
 } // namespace desk

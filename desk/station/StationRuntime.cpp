@@ -11,6 +11,7 @@
 #include "link/SerialLink.h"
 #include "link/UdpForwarder.h"
 #include "operators/Password.h"
+#include "registry/RegistryChanged.h"
 #include "registry/UnitAddress.h"
 #include "shell/Clock.h"
 #include "shell/LogFile.h"
@@ -42,6 +43,11 @@ StationRuntime::StationRuntime(StationSetup setup, QObject* parent)
 StationRuntime::~StationRuntime()
 {
     shutdown();
+}
+
+ConverterRoutes* StationRuntime::routes() const
+{
+    return m_routes.get();
 }
 
 QString StationRuntime::swipeListStatement()
@@ -165,7 +171,6 @@ void StationRuntime::startForwarding()
         config.converterIp = OctetsToAddress(m_settings.ConverterIp());
         config.bindAddress = m_setup.bindAddress;
         config.receiveBufferBytes = m_setup.receiveBufferBytes;
-        m_routes = std::make_unique<DatabaseRoutes>(*m_db);
         m_ownForwarding = std::make_unique<UdpForwarder>(config, m_routes.get());
         m_ownForwarding->setDebugLog(m_debugLog.get());
         service = m_ownForwarding.get();
@@ -215,10 +220,16 @@ bool StationRuntime::startSession()
     emit signedInChanged();
 
     step(QStringLiteral("forwarding"));
+    // The routes follow every register change: a host added in the register
+    // window is reached by its next frame, without a restart.
+    m_registryChanged = std::make_unique<RegistryChanged>();
+    m_routes = std::make_unique<RegistryRoutes>(*m_db);
+    m_routes->follow(*m_registryChanged);
+    connect(m_registryChanged.get(), &RegistryChanged::doorHostsChanged, this, &StationRuntime::loadDoorList);
     startForwarding();
     m_ackWait = std::make_unique<AckWait>(*m_link);
-    m_context.reset(new DeskContext {
-        *m_db, *m_link, *m_ackWait, *m_opLog, *m_debugLog, m_settings, m_setup.options, m_operator, m_work });
+    m_context.reset(new DeskContext { *m_db, *m_link, *m_ackWait, *m_opLog, *m_debugLog, m_settings, m_setup.options,
+        m_operator, m_work, *m_registryChanged });
 
     step(QStringLiteral("saveFolder"));
     MakeOwnerDirectory(m_location.saveDirectory());
@@ -311,6 +322,10 @@ void StationRuntime::shutdown()
     // The windows are closed by now; nothing may reach the pieces through
     // the context while they go.
     m_context.reset();
+    // The routes keep the table they hold while the service stops; no
+    // change may rebuild them from a database that is going.
+    if (m_registryChanged)
+        m_registryChanged->disconnect();
     emit dataModuleClosing();
     if (m_db) {
         m_db->close();

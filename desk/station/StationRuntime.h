@@ -25,6 +25,8 @@ class AckWait;
 class ConverterRoutes;
 class DeviceLink;
 class ForwardingService;
+class RegistryChanged;
+class RegistryRoutes;
 class SerialLink;
 class SwipeIntake;
 class TssnRWLogFile;
@@ -110,6 +112,11 @@ public:
     SystemInfo& settings() { return m_settings; }
     TDataModule1* dataModule() const { return m_db.get(); }
     DeviceLink* link() const { return m_link.get(); }
+    // Where the station's own UDP service sends each door host's frames: the
+    // registers as they are now (null before the session began).
+    ConverterRoutes* routes() const;
+    // Told after every register change; null before the session began.
+    RegistryChanged* registryChanged() const { return m_registryChanged.get(); }
     // What the windows work with; null before the session began and after
     // shutdown.
     const DeskContext* context() const { return m_context.get(); }
@@ -175,7 +182,8 @@ private:
     std::unique_ptr<TssnRWLogFile> m_opLog;
     std::unique_ptr<TssnRWLogFile> m_debugLog;
     std::unique_ptr<SerialLink> m_serial;
-    std::unique_ptr<ConverterRoutes> m_routes;
+    std::unique_ptr<RegistryChanged> m_registryChanged;
+    std::unique_ptr<RegistryRoutes> m_routes;
     std::unique_ptr<UdpForwarder> m_ownForwarding;
     std::unique_ptr<DeviceLink> m_link;
     std::unique_ptr<AckWait> m_ackWait;

@@ -87,7 +87,7 @@ class Register : public CardsDb {
 protected:
     int add(const CardEntry& e)
     {
-        const RegisterResult r = AddCard(m_db, e);
+        const CardRegisterResult r = AddCard(m_db, e);
         EXPECT_TRUE(r.ok) << r.message.toStdString();
         return r.idx;
     }
@@ -118,7 +118,7 @@ TEST_P(AddTable, StoresOnlyTheTenDigitFormAndRefusesTheRest)
     const AddCase& c = GetParam();
     // A card registered already, typed in its full form.
     add(entry(QStringLiteral("0000000042")));
-    const RegisterResult r = AddCard(m_db, c.entry);
+    const CardRegisterResult r = AddCard(m_db, c.entry);
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(r.ok, c.message.isEmpty());
     if (c.message.isEmpty()) {
@@ -278,7 +278,7 @@ struct GuardCase {
     const char* name;
     bool authorised; // CardidNDoor holds a row of the stored number
     bool withdrawnOnly;
-    std::function<RegisterResult(TDataModule1&, int idx)> act;
+    std::function<CardRegisterResult(TDataModule1&, int idx)> act;
     QString message; // empty: done
 };
 void PrintTo(const GuardCase& c, std::ostream* os)
@@ -294,7 +294,7 @@ TEST_P(GuardTable, AuthorisedCardsAreNeitherDeletedNorRenumbered)
     add(entry(QStringLiteral("0000000006")));
     if (c.authorised)
         addDoor(QStringLiteral("0000000005"), 1, 1, c.withdrawnOnly, false);
-    const RegisterResult r = c.act(m_db, idx);
+    const CardRegisterResult r = c.act(m_db, idx);
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(r.ok, c.message.isEmpty());
     if (!c.message.isEmpty()) {
@@ -306,7 +306,7 @@ TEST_P(GuardTable, AuthorisedCardsAreNeitherDeletedNorRenumbered)
     }
 }
 
-RegisterResult renumber(TDataModule1& db, int idx, const char* to)
+CardRegisterResult renumber(TDataModule1& db, int idx, const char* to)
 {
     return EditCard(db, idx, entry(QString::fromLatin1(to)));
 }

@@ -366,7 +366,7 @@ void TfrmZhuHuCard::onCardEnter(QLineEdit* box, QWidget* next)
         next->setFocus();
 }
 
-void TfrmZhuHuCard::showRefusal(const RegisterResult& result)
+void TfrmZhuHuCard::showRefusal(const CardRegisterResult& result)
 {
     if (!result.ok && !result.message.isEmpty())
         m_context.prompt().warning(result.message);
@@ -374,7 +374,7 @@ void TfrmZhuHuCard::showRefusal(const RegisterResult& result)
 
 void TfrmZhuHuCard::onAdd()
 {
-    const RegisterResult added = AddCard(m_context.data, readEntry());
+    const CardRegisterResult added = AddCard(m_context.data, readEntry());
     showRefusal(added);
     // A refused entry stays in the boxes to be corrected; once written (or
     // failed in the database) the panel is emptied for the next card.
@@ -391,7 +391,7 @@ void TfrmZhuHuCard::onEdit()
         return;
     if (!m_context.prompt().confirm(kConfirmEditText))
         return;
-    const RegisterResult edited = EditCard(m_context.data, idx, readEntry());
+    const CardRegisterResult edited = EditCard(m_context.data, idx, readEntry());
     showRefusal(edited);
     if (search())
         selectIdx(idx);
@@ -401,7 +401,7 @@ void TfrmZhuHuCard::onDelete()
 {
     if (currentIdx() == 0)
         return;
-    RegisterResult result;
+    CardRegisterResult result;
     if (m_chkDelSearch->isChecked()) {
         if (m_edtConfim->text() != QStringLiteral("yes")) {
             m_context.prompt().warning(kConfirmCodeText);

@@ -58,7 +58,7 @@ private:
     void onDelete();
     void onClear();
     void onDelSearchToggled(bool on);
-    void showRefusal(const RegisterResult& result);
+    void showRefusal(const CardRegisterResult& result);
 
     const DeskContext& m_context;
     QTableView* m_grid = nullptr;

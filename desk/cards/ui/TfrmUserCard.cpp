@@ -675,7 +675,7 @@ CardEntry TfrmUserCard::entry() const
 
 void TfrmUserCard::onAdd()
 {
-    const RegisterResult result = AddCard(m_context.data, entry(), true);
+    const CardRegisterResult result = AddCard(m_context.data, entry(), true);
     if (!result.ok) {
         if (!result.message.isEmpty())
             m_context.prompt().warning(result.message);
@@ -693,7 +693,7 @@ void TfrmUserCard::onEdit()
     if (m_position < 0 || !m_context.prompt().confirm(kConfirmEditText))
         return;
     const int idx = m_rows.at(m_position).idx;
-    const RegisterResult result = EditCard(m_context.data, idx, entry());
+    const CardRegisterResult result = EditCard(m_context.data, idx, entry());
     if (!result.ok) {
         if (!result.message.isEmpty())
             m_context.prompt().warning(result.message);
@@ -715,7 +715,7 @@ void TfrmUserCard::onDelete()
     }
     if (m_position < 0 || !m_context.prompt().confirm(kConfirmDeleteCardText))
         return;
-    const RegisterResult result = DeleteCard(m_context.data, m_rows.at(m_position).idx);
+    const CardRegisterResult result = DeleteCard(m_context.data, m_rows.at(m_position).idx);
     if (!result.ok) {
         if (!result.message.isEmpty())
             m_context.prompt().warning(result.message);

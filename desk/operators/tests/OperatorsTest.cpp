@@ -161,7 +161,7 @@ TEST_F(OperatorsTest, SecondRowOfACodeCannotSignInAsTheFirst)
 struct RightsCase {
     int level;
     bool messageTab;
-    bool tools; // system tools, residents and the card panel's functions together
+    bool tools; // system tools, residents, door hosts and the card panel's functions together
     int maxGrantable;
 };
 
@@ -175,6 +175,7 @@ TEST_P(RightsTable, LevelOpensFunctions)
     EXPECT_EQ(r.converterInit, c.messageTab);
     EXPECT_EQ(r.systemTools, c.tools);
     EXPECT_EQ(r.residents, c.tools);
+    EXPECT_EQ(r.doorHosts, c.tools);
     EXPECT_EQ(r.cardPanelFunctions, c.tools);
     EXPECT_EQ(r.maxGrantableLevel, c.maxGrantable);
 }

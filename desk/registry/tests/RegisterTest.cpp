@@ -76,10 +76,10 @@ TEST_P(DoorHostRefusal, AddAndModifyRefuseAndWriteNothing)
     const QString before = tableText(QStringLiteral("DoorIP"));
     QSignalSpy spy(&m_changes, &RegistryChanged::doorHostsChanged);
 
-    const RegisterResult added = AddDoorHost(m_dm, row.input, &m_changes);
+    const RegistryResult added = AddDoorHost(m_dm, row.input, &m_changes);
     EXPECT_EQ(added.outcome, RegisterOutcome::Refused);
     EXPECT_EQ(added.message, row.message);
-    const RegisterResult modified = ModifyDoorHost(m_dm, m_idx12_2, row.input, &m_changes);
+    const RegistryResult modified = ModifyDoorHost(m_dm, m_idx12_2, row.input, &m_changes);
     EXPECT_EQ(modified.outcome, RegisterOutcome::Refused);
     EXPECT_EQ(modified.message, row.message);
 
@@ -186,7 +186,7 @@ TEST_F(Registers, InitialiseFailingHalfWayLeavesTheTableAsItWas)
     const QString before = tableText(QStringLiteral("DefaultIP"));
     QSignalSpy spy(&m_changes, &RegistryChanged::convertersChanged);
 
-    const RegisterResult r = InitialiseConverters(m_dm, { 10, 0, 0, 0 }, &m_changes);
+    const RegistryResult r = InitialiseConverters(m_dm, { 10, 0, 0, 0 }, &m_changes);
     EXPECT_EQ(r.outcome, RegisterOutcome::DatabaseError);
     EXPECT_EQ(r.message, QStringLiteral("数据库写入错误，操作终止"));
     EXPECT_EQ(tableText(QStringLiteral("DefaultIP")), before);

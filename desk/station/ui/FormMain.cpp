@@ -14,6 +14,8 @@
 #include "readers/ui/FrmCard1.h"
 
 #include "link/DeviceLink.h"
+#include "registry/ui/FormDoorIP.h"
+#include "registry/ui/FrmSwitchIP.h"
 #include "shell/Clock.h"
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
@@ -240,6 +242,22 @@ QWidget* TFormMain1::buildHeader(QWidget* parent)
     m_btnCardPanel->setToolTip(QStringLiteral("门禁信息管理：住户卡、刷卡记录"));
     row->addWidget(m_btnCardPanel);
     connect(m_btnCardPanel, &QPushButton::clicked, this, &TFormMain1::onCardPanel);
+    // The registers of door hosts and converters; level rules enable them.
+    // The converter register sits here until the tools menu carries it.
+    m_btnDoorIP = new QPushButton(QStringLiteral("单元管理"), header);
+    m_btnDoorIP->setObjectName(QStringLiteral("btnDoorIP"));
+    m_btnDoorIP->setAutoDefault(false);
+    m_btnDoorIP->setEnabled(false);
+    m_btnDoorIP->setToolTip(QStringLiteral("门口主机登记：栋号、单元号和所接转换器"));
+    row->addWidget(m_btnDoorIP);
+    connect(m_btnDoorIP, &QPushButton::clicked, this, &TFormMain1::onDoorHosts);
+    m_btnSwitchIP = new QPushButton(QStringLiteral("Switch IP定义"), header);
+    m_btnSwitchIP->setObjectName(QStringLiteral("btnSwitchIP"));
+    m_btnSwitchIP->setAutoDefault(false);
+    m_btnSwitchIP->setEnabled(false);
+    m_btnSwitchIP->setToolTip(QStringLiteral("IP转换器登记：编号、地址和备注"));
+    row->addWidget(m_btnSwitchIP);
+    connect(m_btnSwitchIP, &QPushButton::clicked, this, &TFormMain1::onConverters);
 
     m_btn3 = new QPushButton(QStringLiteral("网络复位"), header);
     m_btn3->setObjectName(QStringLiteral("btn3"));
@@ -446,6 +464,8 @@ void TFormMain1::applySignedIn()
     const LevelRights rights = RightsFor(op.OptLevel);
     m_pages->setTabVisible(1, rights.messageTab);
     m_btnZhuHuXinXi->setEnabled(rights.residents);
+    m_btnDoorIP->setEnabled(rights.doorHosts);
+    m_btnSwitchIP->setEnabled(rights.doorHosts);
     showInterfacePane();
 }
 
@@ -531,6 +551,22 @@ void TFormMain1::onCheckModeDoubleClick()
         link->clearAckFlag();
     if (sent)
         prompt().information(QStringLiteral("更新完成"));
+}
+
+void TFormMain1::onDoorHosts()
+{
+    if (const DeskContext* context = m_runtime.context()) {
+        TFormDoorIP window(*context, this);
+        window.exec();
+    }
+}
+
+void TFormMain1::onConverters()
+{
+    if (const DeskContext* context = m_runtime.context()) {
+        TfrmSwitchIP window(*context, context->signedIn.OptLevel, false, this);
+        window.exec();
+    }
 }
 
 void TFormMain1::bringToFront()

@@ -78,6 +78,8 @@ private:
     void onBlacklistPrompt();
     void onBlacklistDownload();
     void onCardPanel();
+    void onDoorHosts();
+    void onConverters();
 
     StationRuntime& m_runtime;
     QLabel* m_img2 = nullptr;
@@ -86,6 +88,8 @@ private:
     QPushButton* m_btn3 = nullptr;
     QPushButton* m_btnZhuHuXinXi = nullptr;
     QPushButton* m_btnCardPanel = nullptr;
+    QPushButton* m_btnDoorIP = nullptr;
+    QPushButton* m_btnSwitchIP = nullptr;
     QTabWidget* m_pages = nullptr;
     QTableView* m_swipeView = nullptr;
     SwipeListModel* m_swipeModel = nullptr;

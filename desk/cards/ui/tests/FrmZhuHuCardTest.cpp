@@ -6,6 +6,7 @@
 #include "link/AckWait.h"
 #include "link/DeviceLink.h"
 #include "operators/Operators.h"
+#include "registry/RegistryChanged.h"
 #include "shell/StationOptions.h"
 #include "shell/SystemInfo.h"
 #include "widgets/WindowGeometry.h"
@@ -34,8 +35,8 @@ protected:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("user")));
         m_link = std::make_unique<DeviceLink>(nullptr, nullptr);
         m_wait = std::make_unique<AckWait>(*m_link);
-        m_context = std::make_unique<DeskContext>(
-            DeskContext { m_db, *m_link, *m_wait, *m_opLog, *m_debugLog, m_settings, m_options, m_operator, m_work });
+        m_context = std::make_unique<DeskContext>(DeskContext { m_db, *m_link, *m_wait, *m_opLog, *m_debugLog,
+            m_settings, m_options, m_operator, m_work, m_registryChanged });
         m_host = std::make_unique<TFormFuncUser>(*m_context);
         m_host->show();
         m_host->activateWindow();
@@ -92,6 +93,7 @@ protected:
     StationOptions m_options;
     SignedInOperator m_operator;
     ConsoleWork m_work;
+    RegistryChanged m_registryChanged;
     std::unique_ptr<DeskContext> m_context;
     std::unique_ptr<TFormFuncUser> m_host;
 };

@@ -10,6 +10,7 @@
 #include "link/Frame.h"
 #include "link/UdpForwarder.h"
 #include "operators/Operators.h"
+#include "registry/RegistryChanged.h"
 #include "shell/Pacer.h"
 #include "shell/StationOptions.h"
 #include "shell/SystemInfo.h"
@@ -85,8 +86,8 @@ protected:
         for (const char* row : { "(1, 1, 1, 'east')", "(2, 1, 2, 'west')" })
             ASSERT_TRUE(m_db.ExecSql(QStringLiteral("insert into DoorIP (IPAddr, DongHao, DanYuanHao, BeiZhu) values ")
                 + QLatin1String(row)));
-        m_context = std::make_unique<DeskContext>(
-            DeskContext { m_db, m_link, m_wait, *m_opLog, *m_debugLog, m_settings, m_options, m_operator, m_work });
+        m_context = std::make_unique<DeskContext>(DeskContext { m_db, m_link, m_wait, *m_opLog, *m_debugLog, m_settings,
+            m_options, m_operator, m_work, m_registryChanged });
         m_window = std::make_unique<TfrmUserCard>(*m_context);
         m_window->show();
     }
@@ -130,6 +131,7 @@ protected:
     StationOptions m_options;
     SignedInOperator m_operator;
     ConsoleWork m_work;
+    RegistryChanged m_registryChanged;
     std::unique_ptr<DeskContext> m_context;
     std::unique_ptr<TfrmUserCard> m_window;
 };

@@ -6,6 +6,7 @@
 #include "link/AckWait.h"
 #include "link/DeviceLink.h"
 #include "operators/Operators.h"
+#include "registry/RegistryChanged.h"
 #include "shell/LogFile.h"
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
@@ -48,8 +49,8 @@ protected:
         m_ack = std::make_unique<AckWait>(*m_link);
         m_operator.OptCode = QStringLiteral("0001");
         m_operator.OptLevel = 3;
-        m_context = std::make_unique<DeskContext>(
-            DeskContext { m_db, *m_link, *m_ack, *m_opLog, *m_debugLog, m_settings, m_options, m_operator, m_work });
+        m_context = std::make_unique<DeskContext>(DeskContext { m_db, *m_link, *m_ack, *m_opLog, *m_debugLog,
+            m_settings, m_options, m_operator, m_work, m_registryChanged });
         exec(QStringLiteral("insert into XiaoQuXinXi (XiaoQuMing, DongHao) values ('东区', 1)"));
         exec(QStringLiteral("insert into ZhuHuCard (DongHao, DanYuanHao, FangHao, CardID, XinMing) values (1, 1, 101, "
                             "'0000000011', '张三')"));
@@ -107,6 +108,7 @@ protected:
     StationOptions m_options;
     SignedInOperator m_operator;
     ConsoleWork m_work;
+    RegistryChanged m_registryChanged;
     std::unique_ptr<DeskContext> m_context;
     std::unique_ptr<TFormFuncCard> m_window;
     QStringList m_opened;

@@ -4,8 +4,13 @@
 #include "station/ui/StatusPane.h"
 
 #include "data/DataModule.h"
+#include "link/ConverterRoutes.h"
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
+#include "registry/ConverterRegister.h"
+#include "registry/RegistryChanged.h"
+#include "registry/ui/FormDoorIP.h"
+#include "registry/ui/FrmSwitchIP.h"
 #include "shell/Clock.h"
 #include "widgets/WindowGeometry.h"
 
@@ -16,6 +21,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -28,12 +34,18 @@ namespace {
 
 class MainWindowTest : public StationFixture {
 protected:
-    // A station with a door host of each kind, signed in as `code`.
-    void startAs(const QString& code)
+    // A station with a door host of each kind, signed in as `code` (at
+    // `level` when given).
+    void startAs(const QString& code, int level = -1)
     {
         m_signIn.optCode = code;
         m_runtime = makeRuntime();
         ASSERT_TRUE(m_runtime->create());
+        if (level >= 0) {
+            ASSERT_TRUE(
+                m_runtime->dataModule()->ExecSql(QStringLiteral("update Operator set OptLevel = :L where OptCode = :C"),
+                    { { QStringLiteral("L"), level }, { QStringLiteral("C"), code } }));
+        }
         for (const char* row : { "(1, 3, 2, 'east')", "(1, 0, 1, 'gate')", "(1, 1, 12, 'lobby')", "(1, 2, 1, 'B')" })
             ASSERT_TRUE(m_runtime->dataModule()->ExecSql(
                 QStringLiteral("insert into DoorIP (IPAddr, DongHao, DanYuanHao, BeiZhu) values ")
@@ -125,7 +137,7 @@ TEST_F(MainWindowTest, FocusStartsOnTheSwipeListAndTheResetTakesItByTabOnly)
     EXPECT_EQ(reset->focusPolicy(), Qt::TabFocus);
     const QImage plain = reset->grab().toImage();
     // Tab leaves the list for the window's next control and comes round to it.
-    for (int i = 0; i < 4 && !reset->hasFocus(); ++i)
+    for (int i = 0; i < 16 && !reset->hasFocus(); ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(reset->hasFocus());
     EXPECT_NE(reset->grab().toImage(), plain) << "the focused button looks focused on the blue header";
@@ -342,6 +354,71 @@ INSTANTIATE_TEST_SUITE_P(Levels, ResidentsButtonTest,
     ::testing::Values(ResidentsCase { "Administrator", "0001", true }, ResidentsCase { "Maintainer", "8888", true },
         ResidentsCase { "Unknown", "4711", false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The registers of door hosts and converters are the administrator's.
+struct RegisterButtonsRow {
+    const char* name;
+    int level;
+    bool enabled;
+};
+
+class RegisterButtons : public MainWindowTest, public ::testing::WithParamInterface<RegisterButtonsRow> { };
+
+TEST_P(RegisterButtons, FollowTheLevel)
+{
+    startAs(QStringLiteral("0001"), GetParam().level);
+    for (const char* name : { "btnDoorIP", "btnSwitchIP" }) {
+        auto* button = child<QPushButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->isEnabled(), GetParam().enabled) << name;
+    }
+    EXPECT_EQ(child<QPushButton>("btnDoorIP")->text(), QStringLiteral("单元管理"));
+    EXPECT_EQ(child<QPushButton>("btnSwitchIP")->text(), QStringLiteral("Switch IP定义"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RegisterButtons,
+    ::testing::Values(RegisterButtonsRow { "Operator", 2, false }, RegisterButtonsRow { "Administrator", 3, true },
+        RegisterButtonsRow { "Maintainer", 4, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A host added in the register is routed and listed at once: its next frame
+// goes to its converter, and the main window's list shows it, without a
+// restart.
+TEST_F(MainWindowTest, HostAddedInTheRegisterIsRoutedAndListedAtOnce)
+{
+    startAs(QStringLiteral("0001"));
+    ASSERT_NE(m_runtime->registryChanged(), nullptr);
+    ASSERT_TRUE(InitialiseConverters(*m_runtime->dataModule(), { 127, 0, 0, 0 }, m_runtime->registryChanged()).ok());
+    ASSERT_FALSE(m_runtime->routes()->converterFor(0x05, 0x01).has_value());
+
+    bool added = false;
+    QTimer::singleShot(0, this->m_window.get(), [&added] {
+        auto* window = qobject_cast<TFormDoorIP*>(QApplication::activeModalWidget());
+        if (!window) {
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        auto find = [window](const char* name) { return window->findChild<QWidget*>(QLatin1String(name)); };
+        QTest::mouseClick(qobject_cast<QPushButton*>(find("btnAdd")), Qt::LeftButton);
+        qobject_cast<QSpinBox*>(find("seDongHao"))->setValue(5);
+        qobject_cast<QSpinBox*>(find("seDanYuanHao"))->setValue(1);
+        qobject_cast<QSpinBox*>(find("seConverter"))->setValue(3);
+        QTest::mouseClick(qobject_cast<QPushButton*>(find("btnExecute")), Qt::LeftButton);
+        added = true;
+        window->reject();
+    });
+    QTest::mouseClick(child<QPushButton>("btnDoorIP"), Qt::LeftButton);
+    ASSERT_TRUE(added) << "the register window opened over the main window";
+    EXPECT_TRUE(m_prompt.texts().isEmpty()) << m_prompt.texts().join(u'\n').toStdString();
+
+    const auto route = m_runtime->routes()->converterFor(0x05, 0x01);
+    ASSERT_TRUE(route.has_value());
+    EXPECT_EQ(*route, QHostAddress(QStringLiteral("127.0.0.3")));
+    auto* hosts = child<QTableWidget>("lstDoorHost");
+    ASSERT_EQ(hosts->rowCount(), 3);
+    EXPECT_EQ(hosts->item(2, 0)->text() + hosts->item(2, 1)->text(), QStringLiteral("51"));
+}
 
 } // namespace
 } // namespace desk::test

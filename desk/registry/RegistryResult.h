@@ -12,7 +12,7 @@ enum class RegisterOutcome {
 };
 
 // What a register operation did. The window decides what to show.
-struct RegisterResult {
+struct RegistryResult {
     RegisterOutcome outcome = RegisterOutcome::Done;
     QString message;
     bool ok() const { return outcome == RegisterOutcome::Done; }
