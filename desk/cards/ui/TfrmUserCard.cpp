@@ -5,7 +5,7 @@
 #include "link/DownloadRun.h"
 #include "registry/DoorHosts.h"
 #include "shell/LogFile.h"
-#include "widgets/CardNumberEdit.h"
+#include "cards/ui/CardNumberEdit.h"
 #include "widgets/DownloadPanel.h"
 #include "widgets/WindowGeometry.h"
 

@@ -15,7 +15,7 @@
 #include "shell/StationOptions.h"
 #include "shell/SystemInfo.h"
 #include "sim/DoorSim.h"
-#include "widgets/CardNumberEdit.h"
+#include "cards/ui/CardNumberEdit.h"
 #include "widgets/DownloadPanel.h"
 
 #include <QApplication>
