@@ -59,10 +59,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     g_station->db.UpgradeSchema();
     // Registered cards, one of them expired, so that some inputs schedule a
     // withdrawal.
-    g_station->db.Exec(
-        QStringLiteral("insert into ZhuHuCard (CardID, XinMing, ExpDate) values ('0000000001', 'a', :e), "
-                       "('0000000002', null, null)"),
-        { { QStringLiteral("e"), QDate(2000, 1, 1) } });
+    if (!g_station->db.Exec(
+            QStringLiteral("insert into ZhuHuCard (CardID, XinMing, ExpDate) values ('0000000001', 'a', :e), "
+                           "('0000000002', null, null)"),
+            { { QStringLiteral("e"), QDate(2000, 1, 1) } }))
+        std::abort();
     g_station->link = new desk::DeviceLink(&g_station->service, nullptr);
     g_station->intake = new desk::SwipeIntake(g_station->db, *g_station->link, nullptr);
     return 0;
