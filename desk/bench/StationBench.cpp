@@ -15,6 +15,7 @@
 #include "shell/SettingsFile.h"
 #include "station/StationRuntime.h"
 #include "station/ui/FormMain.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

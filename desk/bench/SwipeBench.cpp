@@ -17,6 +17,8 @@
 #include "link/UdpForwarder.h"
 #include "shell/Clock.h"
 #include "shell/Prompt.h"
+#include "testkit/ManualClock.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -18,22 +18,8 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
-class ManualClock final : public Clock {
-public:
-    explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(9, 30, 0)))
-        : m_now(std::move(start))
-    {
-    }
-    QDateTime now() const override { return m_now; }
-    void set(const QDateTime& now) { m_now = now; }
-    void advanceSeconds(qint64 seconds) { m_now = m_now.addSecs(seconds); }
-    void advanceDays(qint64 days) { m_now = m_now.addDays(days); }
-
-private:
-    QDateTime m_now;
-};
-
 const Clock& clock();
-void installClock(const Clock* clock);
+// Returns the clock installed before, so that it can be put back.
+const Clock* installClock(const Clock* clock);
 
 } // namespace desk

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QList>
-
 namespace desk {
 
 // Pauses and time-outs of the station (the 20 ms poll of an acknowledged wait,
@@ -22,25 +20,8 @@ public:
     int grant(int requestedMs) override { return requestedMs; }
 };
 
-class TestPacer final : public Pacer {
-public:
-    // Grants requested / divisor, at least `floorMs` (0 grants nothing).
-    explicit TestPacer(int divisor = 100, int floorMs = 0)
-        : m_divisor(divisor)
-        , m_floor(floorMs)
-    {
-    }
-    int grant(int requestedMs) override;
-    const QList<int>& requested() const { return m_requested; }
-    void clear() { m_requested.clear(); }
-
-private:
-    int m_divisor;
-    int m_floor;
-    QList<int> m_requested;
-};
-
 Pacer& pacer();
-void installPacer(Pacer* pacer);
+// Returns the pacer installed before, so that it can be put back.
+Pacer* installPacer(Pacer* pacer);
 
 } // namespace desk

@@ -1,22 +1,11 @@
 #include "Prompt.h"
 
+#include <utility>
+
 namespace desk {
 
 namespace {
 Prompt* g_prompt = nullptr;
-
-PromptAnswer defaultAnswer(PromptButtons buttons)
-{
-    switch (buttons) {
-    case PromptButtons::Ok:
-        return PromptAnswer::Ok;
-    case PromptButtons::Abort:
-        return PromptAnswer::Abort;
-    case PromptButtons::YesNo:
-        return PromptAnswer::Yes;
-    }
-    return PromptAnswer::Ok;
-}
 
 // The answer when no prompt is installed (a tool or a start-up step that runs
 // before the windows): nobody saw the question, so nothing is changed or
@@ -25,7 +14,15 @@ class UnattendedPrompt final : public Prompt {
 public:
     PromptAnswer ask(const PromptRequest& request) override
     {
-        return request.buttons == PromptButtons::YesNo ? PromptAnswer::No : defaultAnswer(request.buttons);
+        switch (request.buttons) {
+        case PromptButtons::Ok:
+            return PromptAnswer::Ok;
+        case PromptButtons::Abort:
+            return PromptAnswer::Abort;
+        case PromptButtons::YesNo:
+            return PromptAnswer::No;
+        }
+        return PromptAnswer::Ok;
     }
 };
 } // namespace
@@ -50,31 +47,15 @@ bool Prompt::confirm(const QString& text, PromptIcon icon)
     return ask({ icon, PromptButtons::YesNo, {}, text }) == PromptAnswer::Yes;
 }
 
-PromptAnswer ScriptedPrompt::ask(const PromptRequest& request)
-{
-    m_shown.append(request);
-    if (!m_answers.isEmpty())
-        return m_answers.takeFirst();
-    return defaultAnswer(request.buttons);
-}
-
-QStringList ScriptedPrompt::texts() const
-{
-    QStringList out;
-    for (const auto& r : m_shown)
-        out << r.text;
-    return out;
-}
-
 Prompt& prompt()
 {
     static UnattendedPrompt fallback;
     return g_prompt ? *g_prompt : fallback;
 }
 
-void installPrompt(Prompt* prompt)
+Prompt* installPrompt(Prompt* prompt)
 {
-    g_prompt = prompt;
+    return std::exchange(g_prompt, prompt);
 }
 
 } // namespace desk

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 namespace desk {
 
 // Every message box of the station goes through the installed Prompt. The
-// windows install a box-showing one; tests install a ScriptedPrompt, answer in
+// windows install a box-showing one; tests install a scripted one, answer in
 // advance and read the texts that were shown.
 enum class PromptIcon { Information, Warning, Error, Question };
 enum class PromptButtons { Ok, Abort, YesNo };
@@ -32,30 +31,11 @@ public:
     bool confirm(const QString& text, PromptIcon icon = PromptIcon::Question);
 };
 
-// Answers from a queue (Yes for questions and the box's own button otherwise
-// once the queue is empty) and records every request.
-class ScriptedPrompt final : public Prompt {
-public:
-    PromptAnswer ask(const PromptRequest& request) override;
-
-    void setNextAnswer(PromptAnswer answer) { m_answers.append(answer); }
-    const QList<PromptRequest>& shown() const { return m_shown; }
-    QStringList texts() const;
-    void clear()
-    {
-        m_shown.clear();
-        m_answers.clear();
-    }
-
-private:
-    QList<PromptAnswer> m_answers;
-    QList<PromptRequest> m_shown;
-};
-
 // The installed prompt. Until one is installed, every question is answered
 // No and every box its own button, so that logic runs without windows and
 // nothing is changed on an answer nobody gave.
 Prompt& prompt();
-void installPrompt(Prompt* prompt);
+// Returns the prompt installed before, so that it can be put back.
+Prompt* installPrompt(Prompt* prompt);
 
 } // namespace desk

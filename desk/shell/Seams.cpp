@@ -3,7 +3,7 @@
 
 #include <QThread>
 
-#include <algorithm>
+#include <utility>
 
 namespace desk {
 
@@ -18,9 +18,9 @@ const Clock& clock()
     return g_clock ? *g_clock : system;
 }
 
-void installClock(const Clock* clock)
+const Clock* installClock(const Clock* clock)
 {
-    g_clock = clock;
+    return std::exchange(g_clock, clock);
 }
 
 void Pacer::sleep(int requestedMs)
@@ -30,23 +30,15 @@ void Pacer::sleep(int requestedMs)
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-int TestPacer::grant(int requestedMs)
-{
-    m_requested.append(requestedMs);
-    if (requestedMs <= 0)
-        return 0;
-    return std::max(m_floor, requestedMs / std::max(1, m_divisor));
-}
-
 Pacer& pacer()
 {
     static RealPacer real;
     return g_pacer ? *g_pacer : real;
 }
 
-void installPacer(Pacer* pacer)
+Pacer* installPacer(Pacer* pacer)
 {
-    g_pacer = pacer;
+    return std::exchange(g_pacer, pacer);
 }
 
 } // namespace desk

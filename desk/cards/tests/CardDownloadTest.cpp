@@ -7,6 +7,7 @@
 #include "link/UdpForwarder.h"
 #include "shell/Pacer.h"
 #include "sim/DoorSim.h"
+#include "testkit/TestPacer.h"
 
 #include <QUdpSocket>
 

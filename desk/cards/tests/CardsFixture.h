@@ -5,6 +5,8 @@
 #include "shell/Gbk.h"
 #include "shell/LogFile.h"
 #include "shell/Prompt.h"
+#include "testkit/ScopedSeams.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,15 +23,12 @@ class CardsDb : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        installPrompt(&m_prompt);
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(m_db.open(m_dir.filePath(QStringLiteral("MyData.GRes"))).ok);
         m_db.UpgradeSchema();
         m_opLog = std::make_unique<TssnRWLogFile>(m_dir.filePath(QStringLiteral("Log")));
         m_debugLog = std::make_unique<TssnRWLogFile>(m_dir.filePath(QStringLiteral("Debug")));
     }
-    void TearDown() override { installPrompt(nullptr); }
-
     void addDoor(const QString& card, int building, int unit, bool delFlag, bool downloadFlag)
     {
         ASSERT_TRUE(m_db.Exec(QStringLiteral("insert into CardidNDoor (CardID, DongHao, DanYuanHao, DelFlag, "
@@ -50,6 +49,7 @@ protected:
     TDataModule1 m_db;
     std::unique_ptr<TssnRWLogFile> m_opLog;
     std::unique_ptr<TssnRWLogFile> m_debugLog;
+    ScopedPrompt m_promptInstall { m_prompt };
 };
 
 } // namespace desk::testing_cards

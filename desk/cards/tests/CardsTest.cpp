@@ -3,6 +3,8 @@
 #include "link/DeviceLink.h"
 #include "link/ForwardingService.h"
 #include "shell/Prompt.h"
+#include "testkit/FakeService.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QTemporaryDir>
 
@@ -76,34 +78,21 @@ INSTANTIATE_TEST_SUITE_P(CardCommands, CommandTable,
             QStringLiteral("100"), QString(), QByteArray::fromHex("5A710C00FF0000FFFFFF0027") }),
     [](const auto& info) { return std::string(info.param.name); });
 
-class RecordingService final : public ForwardingService {
-public:
-    bool StartService(Delivery) override { return true; }
-    bool BroadcastData(QByteArrayView frame) override
-    {
-        frames.append(frame.toByteArray());
-        return reachable;
-    }
-    void StopService() override { }
-    QList<QByteArray> frames;
-    bool reachable = true;
-};
-
 TEST(CardSend, CommandTravelsAsThePayloadOfOneFrame)
 {
     ScriptedPrompt prompt;
     installPrompt(&prompt);
-    RecordingService service;
+    testkit::FakeService service;
     DeviceLink link(&service, nullptr);
     const CardNumber card = *CardNumber::parse(u"0003768241");
     EXPECT_TRUE(SendCardDelete(link, card, QStringLiteral("12"), QStringLiteral("3")));
-    ASSERT_EQ(service.frames.size(), 1);
+    ASSERT_EQ(service.sent.size(), 1);
     EXPECT_EQ(
-        service.frames[0].mid(7, 12), CardCommand(kCommandCardDelete, card, QStringLiteral("12"), QStringLiteral("3")));
+        service.sent[0].mid(7, 12), CardCommand(kCommandCardDelete, card, QStringLiteral("12"), QStringLiteral("3")));
 
-    service.reachable = false;
+    service.succeed = false;
     EXPECT_FALSE(SendCardAdd(link, card, QStringLiteral("12"), QStringLiteral("3")));
-    EXPECT_EQ(service.frames[1][8], char(kCommandCardAdd));
+    EXPECT_EQ(service.sent[1][8], char(kCommandCardAdd));
     EXPECT_EQ(prompt.texts(), QStringList { QStringLiteral("错误：网络连接失败，请稍候操作") });
     installPrompt(nullptr);
 }

@@ -4,6 +4,7 @@
 #include "cards/Cards.h"
 #include "link/DeviceLink.h"
 #include "link/ForwardingService.h"
+#include "testkit/FakeService.h"
 
 #include <functional>
 #include <ostream>
@@ -137,18 +138,6 @@ TEST_F(CardsDb, ModelActsOnTheCardItLoaded)
     EXPECT_EQ(doors(kOther), QList { r(1, 1, false, false, kOther) });
 }
 
-class RecordingService final : public ForwardingService {
-public:
-    bool StartService(Delivery) override { return true; }
-    bool BroadcastData(QByteArrayView frame) override
-    {
-        frames.append(frame.toByteArray());
-        return true;
-    }
-    void StopService() override { }
-    QList<QByteArray> frames;
-};
-
 struct SwipeCase {
     const char* name;
     QList<CardDoorRow> before;
@@ -164,11 +153,11 @@ TEST_P(SwipeWithdrawal, IsRecordedAsPendingAtTheReportingHost)
 {
     for (const CardDoorRow& row : GetParam().before)
         addDoor(row.cardId, row.building, row.unit, row.delFlag, row.downloadFlag);
-    RecordingService service;
+    testkit::FakeService service;
     DeviceLink link(&service, nullptr);
     ASSERT_TRUE(WithdrawSwipedCard(m_db, link, kCard, QStringLiteral("12"), QStringLiteral("3")));
-    ASSERT_EQ(service.frames.size(), 1);
-    EXPECT_EQ(service.frames[0].mid(7, 12),
+    ASSERT_EQ(service.sent.size(), 1);
+    EXPECT_EQ(service.sent[0].mid(7, 12),
         CardCommand(kCommandCardDelete, *CardNumber::parse(kCard), QStringLiteral("12"), QStringLiteral("3")));
     EXPECT_EQ(doors(kCard), GetParam().after);
 }

@@ -2,10 +2,10 @@
 
 #include "cards/CardDoorState.h"
 #include "cards/CardQuery.h"
+#include "cards/ui/CardNumberEdit.h"
 #include "link/DownloadRun.h"
 #include "registry/DoorHosts.h"
 #include "shell/LogFile.h"
-#include "cards/ui/CardNumberEdit.h"
 #include "widgets/DownloadPanel.h"
 #include "widgets/WindowGeometry.h"
 

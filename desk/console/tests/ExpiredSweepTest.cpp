@@ -7,6 +7,8 @@
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
 #include "sim/DoorSim.h"
+#include "testkit/ScriptedPrompt.h"
+#include "testkit/TestPacer.h"
 
 #include <QTemporaryDir>
 #include <QUdpSocket>

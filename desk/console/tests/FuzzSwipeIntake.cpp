@@ -8,6 +8,7 @@
 #include "link/Frame.h"
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
+#include "testkit/TestPacer.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -8,9 +8,11 @@
 #include "shell/Clock.h"
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
+#include "testkit/EventLoop.h"
+#include "testkit/ScriptedPrompt.h"
+#include "testkit/TestPacer.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -25,14 +27,6 @@ using namespace desk;
 namespace {
 
 const QHostAddress kStation(QStringLiteral("127.0.0.1"));
-
-bool runUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 class ReceivePathTest : public ::testing::Test {
 protected:
@@ -120,10 +114,10 @@ TEST_F(ReceivePathTest, DatagramsOfAnyLengthAmongSwipesLoseAndDoubleNone)
         // Paced so that what is in flight fits the desktop's socket buffer
         // even when the receiving thread is not scheduled for a while.
         if (n > 300 || sent.size() % 25 == 0) {
-            ASSERT_TRUE(runUntil([&] { return storedCount() >= sent.size(); }, 10000));
+            ASSERT_TRUE(testkit::waitUntil([&] { return storedCount() >= sent.size(); }, 10000));
         }
     }
-    ASSERT_TRUE(runUntil(
+    ASSERT_TRUE(testkit::waitUntil(
         [&] {
             return m_forwarder->queuedDatagrams() == 0 && m_link->pendingReports() == 0 && storedCount() >= sent.size();
         },
@@ -159,20 +153,21 @@ TEST_F(ReceivePathTest, FiftyDoorHostsAtOnceWhileTheStoreStopsAndComesBack)
     // burst takes to send, which only the buffer could bridge.
     for (int round = 0; round < kEach / 2; ++round) {
         sendRound(round);
-        ASSERT_TRUE(runUntil([&] { return storedCount() == kHosts * (round + 1); }, 10000));
+        ASSERT_TRUE(testkit::waitUntil([&] { return storedCount() == kHosts * (round + 1); }, 10000));
     }
 
     // The database stops taking rows: the swipes are kept, none lost.
     ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table HistReadCard rename to HistReadCardAway"), {}));
     for (int round = kEach / 2; round < kEach * 3 / 4; ++round) {
         sendRound(round);
-        ASSERT_TRUE(runUntil([&] { return m_intake->unstoredSwipes() == kHosts * (round + 1 - kEach / 2); }, 10000));
+        ASSERT_TRUE(
+            testkit::waitUntil([&] { return m_intake->unstoredSwipes() == kHosts * (round + 1 - kEach / 2); }, 10000));
     }
     EXPECT_FALSE(m_prompt.shown().isEmpty());
     ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table HistReadCardAway rename to HistReadCard"), {}));
     for (int round = kEach * 3 / 4; round < kEach; ++round) {
         sendRound(round);
-        ASSERT_TRUE(runUntil([&] { return storedCount() == kHosts * (round + 1); }, 10000));
+        ASSERT_TRUE(testkit::waitUntil([&] { return storedCount() == kHosts * (round + 1); }, 10000));
     }
     EXPECT_EQ(m_intake->unstoredSwipes(), 0);
 

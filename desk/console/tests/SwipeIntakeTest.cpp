@@ -10,9 +10,13 @@
 #include "shell/LogFile.h"
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
+#include "testkit/EventLoop.h"
+#include "testkit/FakeService.h"
+#include "testkit/ManualClock.h"
+#include "testkit/ScriptedPrompt.h"
+#include "testkit/TestPacer.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,28 +32,8 @@ using namespace desk;
 
 namespace {
 
-class RecordingService final : public ForwardingService {
-public:
-    bool StartService(Delivery) override { return true; }
-    bool BroadcastData(QByteArrayView frame) override
-    {
-        frames.append(frame.toByteArray());
-        return true;
-    }
-    void StopService() override { }
-    QList<QByteArray> frames;
-};
-
-bool waitUntil(const std::function<bool()>& done, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testkit::FakeService;
+using testkit::waitUntil;
 
 SwipeReport swipe(quint8 building, quint8 unit, quint32 card, quint8 verdict)
 {
@@ -107,7 +91,7 @@ protected:
     ScriptedPrompt m_prompt;
     QTemporaryDir m_dir;
     TDataModule1 m_db;
-    RecordingService m_service;
+    FakeService m_service;
     std::unique_ptr<TssnRWLogFile> m_log;
     std::unique_ptr<TssnRWLogFile> m_opLog;
     std::unique_ptr<DeviceLink> m_link;
@@ -210,20 +194,20 @@ TEST_P(ExpiryTable, WithdrawsOnlyAnExpiredCard)
 
     m_intake->onSwipeReported(swipe(0x12, 0x03, 77, 1));
     EXPECT_EQ(swipes().size(), 1);
-    EXPECT_TRUE(m_service.frames.isEmpty()); // never before the delay
+    EXPECT_TRUE(m_service.sent.isEmpty()); // never before the delay
 
     if (!c.withdrawn) {
         EXPECT_EQ(m_intake->pendingWithdrawals(), 0);
         EXPECT_FALSE(m_pacer.requested().contains(kWithdrawDelayMs));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(m_service.frames.isEmpty());
+        EXPECT_TRUE(m_service.sent.isEmpty());
         return;
     }
     EXPECT_EQ(m_pacer.requested(), QList<int> { 5000 });
     EXPECT_EQ(m_intake->pendingWithdrawals(), 1);
     ASSERT_TRUE(waitUntil([this] { return m_intake->pendingWithdrawals() == 0; }));
-    ASSERT_EQ(m_service.frames.size(), 1);
-    EXPECT_EQ(m_service.frames[0].mid(7, 12),
+    ASSERT_EQ(m_service.sent.size(), 1);
+    EXPECT_EQ(m_service.sent[0].mid(7, 12),
         CardCommand(kCommandCardDelete, *CardNumber::parse(u"0000000077"), QStringLiteral("12"), QStringLiteral("3")));
     EXPECT_TRUE(debugLog().contains(QStringLiteral("删除卡：卡号：0000000077，栋号：12，单元号：3")));
     // The withdrawal is recorded as pending at that host for the blacklist download.
@@ -255,9 +239,9 @@ TEST_F(SwipeIntakeTest, WindowKeepsWorkingWhileAWithdrawalWaits)
     EXPECT_EQ(m_intake->pendingWithdrawals(), 2);
     ASSERT_TRUE(waitUntil([this] { return m_intake->pendingWithdrawals() == 0; }));
     // One withdrawal per swipe of the expired card, each to the host that read it.
-    ASSERT_EQ(m_service.frames.size(), 2);
-    EXPECT_EQ(static_cast<quint8>(m_service.frames[0][7 + 4]), 0x03);
-    EXPECT_EQ(static_cast<quint8>(m_service.frames[1][7 + 4]), 0x04);
+    ASSERT_EQ(m_service.sent.size(), 2);
+    EXPECT_EQ(static_cast<quint8>(m_service.sent[0][7 + 4]), 0x03);
+    EXPECT_EQ(static_cast<quint8>(m_service.sent[1][7 + 4]), 0x04);
 }
 
 TEST_F(SwipeIntakeTest, CardWithoutExpiryIsStoredWithNoExpiryAndKeepsItsNull)
@@ -366,12 +350,12 @@ TEST_F(SwipeIntakeTest, WaitingWithdrawalsAreSentWhenTheStationCloses)
     }
     m_intake->finish();
     EXPECT_EQ(m_intake->pendingWithdrawals(), 0);
-    ASSERT_EQ(m_service.frames.size(), 2);
-    EXPECT_EQ(static_cast<quint8>(m_service.frames[0][7 + 4]), 0x03);
-    EXPECT_EQ(static_cast<quint8>(m_service.frames[1][7 + 4]), 0x04);
+    ASSERT_EQ(m_service.sent.size(), 2);
+    EXPECT_EQ(static_cast<quint8>(m_service.sent[0][7 + 4]), 0x03);
+    EXPECT_EQ(static_cast<quint8>(m_service.sent[1][7 + 4]), 0x04);
     EXPECT_EQ(debugLog().count(QStringLiteral("删除卡：卡号：0000000077")), 2);
     QCoreApplication::processEvents();
-    EXPECT_EQ(m_service.frames.size(), 2) << "sent once";
+    EXPECT_EQ(m_service.sent.size(), 2) << "sent once";
 }
 
 // Datagrams through the link's receive path, as the forwarding service

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "FilePermissions.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
 

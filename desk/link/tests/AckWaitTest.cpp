@@ -1,16 +1,21 @@
 #include "link/AckWait.h"
-#include "FakeService.h"
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
+#include "testkit/FakeService.h"
+#include "testkit/ScopedSeams.h"
+#include "testkit/ScriptedPrompt.h"
+#include "testkit/TestPacer.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 namespace desk {
 namespace {
 
-using testing_support::FakeService;
+using testkit::FakeService;
 
 QByteArray ackDatagram(quint8 result)
 {
@@ -19,20 +24,12 @@ QByteArray ackDatagram(quint8 result)
 
 class AckWaitTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        installPacer(&m_pacer);
-        installPrompt(&m_prompt);
-        ASSERT_TRUE(m_link.start());
-    }
-    void TearDown() override
-    {
-        installPacer(nullptr);
-        installPrompt(nullptr);
-    }
+    void SetUp() override { ASSERT_TRUE(m_link.start()); }
 
     TestPacer m_pacer { 100 };
     ScriptedPrompt m_prompt;
+    ScopedPacer m_pacerInstall { m_pacer };
+    ScopedPrompt m_promptInstall { m_prompt };
     FakeService m_service;
     DeviceLink m_link { &m_service, nullptr };
     AckWait m_wait { m_link };

@@ -1,9 +1,11 @@
 #include "link/DeviceLink.h"
-#include "FakeService.h"
 #include "link/Frame.h"
 #include "shell/LogFile.h"
 #include "shell/Prompt.h"
+#include "testkit/FakeService.h"
+#include "testkit/ScriptedPrompt.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,7 +15,7 @@
 namespace desk {
 namespace {
 
-using testing_support::FakeService;
+using testkit::FakeService;
 
 QByteArray wrap(const QByteArray& inner)
 {

@@ -1,5 +1,4 @@
 #include "link/DownloadRun.h"
-#include "FakeService.h"
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
 #include "link/UdpForwarder.h"
@@ -7,6 +6,11 @@
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
 #include "sim/DoorSim.h"
+#include "testkit/EventLoop.h"
+#include "testkit/FakeService.h"
+#include "testkit/ScopedSeams.h"
+#include "testkit/ScriptedPrompt.h"
+#include "testkit/TestPacer.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -20,8 +24,8 @@ namespace desk {
 namespace {
 
 using sim::DoorSim;
-using testing_support::FakeService;
-using testing_support::waitUntil;
+using testkit::FakeService;
+using testkit::waitUntil;
 
 QHostAddress ip(const char* text)
 {
@@ -327,19 +331,11 @@ struct PolicyCase {
 };
 class Policies : public testing::TestWithParam<PolicyCase> {
 protected:
-    void SetUp() override
-    {
-        installPacer(&m_pacer);
-        installPrompt(&m_prompt);
-        ASSERT_TRUE(m_link.start());
-    }
-    void TearDown() override
-    {
-        installPacer(nullptr);
-        installPrompt(nullptr);
-    }
+    void SetUp() override { ASSERT_TRUE(m_link.start()); }
     TestPacer m_pacer { 100 };
     ScriptedPrompt m_prompt;
+    ScopedPacer m_pacerInstall { m_pacer };
+    ScopedPrompt m_promptInstall { m_prompt };
     FakeService m_service;
     DeviceLink m_link { &m_service, nullptr };
     AckWait m_wait { m_link };

@@ -1,9 +1,10 @@
-#include "FakeService.h"
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
 #include "link/UdpForwarder.h"
 #include "shell/LogFile.h"
 #include "shell/Prompt.h"
+#include "testkit/EventLoop.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -112,7 +113,7 @@ TEST_F(UdpForwarderTest, FramesReachTheConverterAndItsAnswersComeBack)
     // Any length, the empty datagram too, is delivered as it came.
     for (const QByteArray& reply : { QByteArray(), QByteArray(300, '\x5A'), BuildOuterFrame(BuildAckReport(1, 1, 1)) })
         converter.writeDatagram(reply, ip("127.0.0.1"), forwarder.boundPort());
-    ASSERT_TRUE(testing_support::waitUntil([&] { return delivered.size() == 3; }));
+    ASSERT_TRUE(testkit::waitUntil([&] { return delivered.size() == 3; }));
     EXPECT_TRUE(delivered[0].isEmpty());
     EXPECT_EQ(delivered[1].size(), 300);
     forwarder.StopService();
@@ -154,7 +155,7 @@ TEST_F(UdpForwarderTest, SocketIsReadWhileTheStartingThreadIsBusy)
         ASSERT_EQ(forwarder.queuedDatagrams(), sent);
     }
     EXPECT_TRUE(delivered.isEmpty()) << "delivery waits for the starting thread's event loop";
-    ASSERT_TRUE(testing_support::waitUntil([&] { return delivered.size() == kTotal; }));
+    ASSERT_TRUE(testkit::waitUntil([&] { return delivered.size() == kTotal; }));
     for (int i = 0; i < kTotal; ++i) {
         SwipeReport swipe;
         ASSERT_TRUE(ParseSwipeReport(delivered[i].mid(kOuterHeaderSize), &swipe));

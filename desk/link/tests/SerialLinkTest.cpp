@@ -1,5 +1,5 @@
 #include "link/SerialLink.h"
-#include "FakeService.h"
+#include "testkit/EventLoop.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -50,7 +50,7 @@ TEST(SerialLink, OpensReopensAndFailsOnAMissingPort)
     EXPECT_TRUE(serial.isOpen());
     EXPECT_EQ(serial.baudRate(), 19200);
     ASSERT_TRUE(pty.write("\x5A\x00\x01", 3));
-    testing_support::waitUntil([] { return false; }, 50); // what the bus says is read and dropped
+    testkit::waitUntil([] { return false; }, 50); // what the bus says is read and dropped
     EXPECT_TRUE(serial.reopen());
     EXPECT_TRUE(serial.isOpen());
     serial.close();

@@ -2,6 +2,7 @@
 #include "data/DataModule.h"
 #include "operators/Password.h"
 #include "shell/Prompt.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QApplication>
 #include <QImage>

@@ -5,6 +5,7 @@
 #include "shell/Gbk.h"
 #include "shell/LogFile.h"
 #include "shell/Pacer.h"
+#include "testkit/TestPacer.h"
 
 #include <QFile>
 

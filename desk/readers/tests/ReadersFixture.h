@@ -2,6 +2,8 @@
 
 #include "data/DataModule.h"
 #include "shell/Prompt.h"
+#include "testkit/ScopedSeams.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -15,13 +17,10 @@ class ReadersDb : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        installPrompt(&m_prompt);
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(m_db.open(m_dir.filePath(QStringLiteral("MyData.GRes"))).ok);
         m_db.UpgradeSchema();
     }
-    void TearDown() override { installPrompt(nullptr); }
-
     void addCard(int building, int unit, int room, const QString& card, const QString& name)
     {
         ASSERT_TRUE(m_db.Exec(QStringLiteral("insert into ZhuHuCard (DongHao, DanYuanHao, FangHao, CardID, XinMing) "
@@ -49,6 +48,7 @@ protected:
     ScriptedPrompt m_prompt;
     QTemporaryDir m_dir;
     TDataModule1 m_db;
+    ScopedPrompt m_promptInstall { m_prompt };
 };
 
 } // namespace desk::testing_readers

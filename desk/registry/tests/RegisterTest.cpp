@@ -6,6 +6,7 @@
 #include "shell/Gbk.h"
 #include "shell/LogFile.h"
 #include "shell/Prompt.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -4,6 +4,7 @@
 #include "shell/Gbk.h"
 #include "shell/LogFile.h"
 #include "shell/Prompt.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QDir>
 #include <QFile>

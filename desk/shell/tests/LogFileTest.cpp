@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "FilePermissions.h"
+#include "testkit/ManualClock.h"
 
 #include <gtest/gtest.h>
 

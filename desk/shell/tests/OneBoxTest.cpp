@@ -1,5 +1,7 @@
 #include "shell/OneBox.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,4 +1,5 @@
 #include "shell/Prompt.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #include "shell/SettingsFile.h"
 #include "shell/Clock.h"
 #include "shell/Prompt.h"
+#include "testkit/ManualClock.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QDir>
 #include <QFile>

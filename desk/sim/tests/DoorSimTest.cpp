@@ -1,5 +1,4 @@
 #include "sim/DoorSim.h"
-#include "../../link/tests/FakeService.h"
 #include "link/AckWait.h"
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
@@ -7,6 +6,9 @@
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
 #include "sim/SimConsole.h"
+#include "testkit/EventLoop.h"
+#include "testkit/ScriptedPrompt.h"
+#include "testkit/TestPacer.h"
 
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -17,7 +19,7 @@
 namespace desk::sim {
 namespace {
 
-using testing_support::waitUntil;
+using testkit::waitUntil;
 
 QHostAddress ip(const char* text)
 {

@@ -1,5 +1,7 @@
 #include "station/SingleInstance.h"
 #include "shell/Prompt.h"
+#include "testkit/ScopedSeams.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QDir>
 
@@ -75,9 +77,8 @@ struct RefusalRow {
 
 class SingleInstanceRefusal : public ::testing::TestWithParam<RefusalRow> {
 protected:
-    void SetUp() override { installPrompt(&m_prompt); }
-    void TearDown() override { installPrompt(nullptr); }
     ScriptedPrompt m_prompt;
+    ScopedPrompt m_promptInstall { m_prompt };
 };
 
 TEST_P(SingleInstanceRefusal, SaysWhyAndEndsWithAnError)

@@ -2,11 +2,14 @@
 
 #include "station/StationRuntime.h"
 
-#include "link/ForwardingService.h"
 #include "operators/Password.h"
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
 #include "shell/SettingsFile.h"
+#include "testkit/FakeService.h"
+#include "testkit/ScopedSeams.h"
+#include "testkit/ScriptedPrompt.h"
+#include "testkit/TestPacer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,44 +21,7 @@
 
 namespace desk::test {
 
-// One list of everything the station did, in order: its own steps, the calls
-// into the forwarding service and into the sign-in window.
-struct CallLog {
-    QStringList calls;
-    QList<QByteArray> frames;
-};
-
-class FakeForwarder final : public ForwardingService {
-public:
-    explicit FakeForwarder(CallLog& log)
-        : m_log(log)
-    {
-    }
-    bool StartService(Delivery deliver) override
-    {
-        m_log.calls << QStringLiteral("StartService");
-        m_deliver = std::move(deliver);
-        return true;
-    }
-    bool BroadcastData(QByteArrayView frame) override
-    {
-        m_log.calls << QStringLiteral("BroadcastData");
-        m_log.frames << frame.toByteArray();
-        return !refuse;
-    }
-    void StopService() override { m_log.calls << QStringLiteral("StopService"); }
-    // The network takes no frame (a cable pulled, the service gone).
-    bool refuse = false;
-    void deliver(const QByteArray& datagram) const
-    {
-        if (m_deliver)
-            m_deliver(datagram);
-    }
-
-private:
-    CallLog& m_log;
-    Delivery m_deliver;
-};
+using testkit::CallLog;
 
 class FakeSignIn final : public StationSignIn {
 public:
@@ -88,16 +54,9 @@ protected:
     void SetUp() override
     {
         setPasswordHashCost(PasswordHashCost::Minimum);
-        installPrompt(&m_prompt);
-        installPacer(&m_pacer);
         ASSERT_TRUE(m_dir.isValid());
         // Remembered window geometry goes to the test's own folder.
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
-    }
-    void TearDown() override
-    {
-        installPacer(nullptr);
-        installPrompt(nullptr);
     }
 
     StationSetup setup()
@@ -118,11 +77,13 @@ protected:
 
     QTemporaryDir m_dir;
     CallLog m_log;
-    FakeForwarder m_forwarder { m_log };
+    testkit::FakeService m_forwarder { m_log };
     FakeSignIn m_signIn { m_log };
     ScriptedPrompt m_prompt;
     // Refresh intervals of 100 ms are granted as 1 ms.
     TestPacer m_pacer { 100, 1 };
+    ScopedPrompt m_promptInstall { m_prompt };
+    ScopedPacer m_pacerInstall { m_pacer };
 };
 
 // The check-mode command as it travels: mode 0, frames carry the check byte.

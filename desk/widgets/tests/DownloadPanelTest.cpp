@@ -1,6 +1,7 @@
 #include "widgets/DownloadPanel.h"
 
 #include "shell/Prompt.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -2,6 +2,7 @@
 
 #include "data/tests/DemoRegister.h"
 #include "shell/Prompt.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QFormLayout>
 #include <QLabel>

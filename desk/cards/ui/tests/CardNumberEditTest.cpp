@@ -1,6 +1,6 @@
 #include "cards/ui/CardNumberEdit.h"
 
-#include "shell/Prompt.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,6 +2,7 @@
 
 #include "cards/CardDoorState.h"
 #include "cards/tests/CardsFixture.h"
+#include "cards/ui/CardNumberEdit.h"
 #include "context/ConsoleWork.h"
 #include "context/DeskContext.h"
 #include "link/AckWait.h"
@@ -15,7 +16,7 @@
 #include "shell/StationOptions.h"
 #include "shell/SystemInfo.h"
 #include "sim/DoorSim.h"
-#include "cards/ui/CardNumberEdit.h"
+#include "testkit/TestPacer.h"
 #include "widgets/DownloadPanel.h"
 
 #include <QApplication>

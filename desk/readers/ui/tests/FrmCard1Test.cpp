@@ -12,6 +12,8 @@
 #include "shell/Prompt.h"
 #include "shell/StationOptions.h"
 #include "shell/SystemInfo.h"
+#include "testkit/ScriptedPrompt.h"
+#include "testkit/TestPacer.h"
 
 #include <QApplication>
 #include <QCheckBox>

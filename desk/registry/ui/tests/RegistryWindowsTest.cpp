@@ -5,7 +5,6 @@
 #include "data/DataModule.h"
 #include "link/AckWait.h"
 #include "link/DeviceLink.h"
-#include "link/tests/FakeService.h"
 #include "operators/Operators.h"
 #include "registry/ConverterRegister.h"
 #include "registry/DoorHostRegister.h"
@@ -14,6 +13,8 @@
 #include "shell/LogFile.h"
 #include "shell/StationOptions.h"
 #include "shell/SystemInfo.h"
+#include "testkit/FakeService.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -122,7 +123,7 @@ protected:
     TssnRWLogFile m_opLog { m_dir.filePath(QStringLiteral("Log")) };
     TssnRWLogFile m_debugLog { m_dir.filePath(QStringLiteral("Debug")) };
     TDataModule1 m_db { &m_opLog };
-    testing_support::FakeService m_service;
+    testkit::FakeService m_service;
     DeviceLink m_link { &m_service, nullptr };
     AckWait m_ackWait { m_link };
     SystemInfo m_settings;

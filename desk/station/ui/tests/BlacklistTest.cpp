@@ -9,6 +9,7 @@
 #include "link/UdpForwarder.h"
 #include "shell/Clock.h"
 #include "sim/DoorSim.h"
+#include "testkit/ManualClock.h"
 #include "widgets/DownloadPanel.h"
 
 #include <QLabel>

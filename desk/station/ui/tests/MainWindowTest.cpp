@@ -12,6 +12,7 @@
 #include "registry/ui/FormDoorIP.h"
 #include "registry/ui/FrmSwitchIP.h"
 #include "shell/Clock.h"
+#include "testkit/ManualClock.h"
 #include "widgets/WindowGeometry.h"
 
 #include <QApplication>
@@ -153,7 +154,7 @@ class MainWindowFailedSendTest : public MainWindowTest, public ::testing::WithPa
 TEST_P(MainWindowFailedSendTest, ShowsTheWarningAloneWithoutTheSuccessText)
 {
     startAs(QStringLiteral("0001"));
-    m_forwarder.refuse = true;
+    m_forwarder.succeed = false;
     if (GetParam().reset)
         child<QPushButton>("btn3")->click();
     else

@@ -8,6 +8,7 @@
 #include "shell/Prompt.h"
 #include "shell/SettingsFile.h"
 #include "sim/DoorSim.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -6,6 +6,7 @@
 
 #include "data/DataModule.h"
 #include "link/Frame.h"
+#include "testkit/TestPacer.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

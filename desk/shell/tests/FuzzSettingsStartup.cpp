@@ -5,6 +5,8 @@
 #include "shell/Clock.h"
 #include "shell/Prompt.h"
 #include "shell/SettingsFile.h"
+#include "testkit/ManualClock.h"
+#include "testkit/ScriptedPrompt.h"
 
 #include <QByteArrayView>
 #include <QDir>
