@@ -147,8 +147,9 @@ TFormCardParam::TFormCardParam(const DeskContext& context, QWidget* parent)
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
 
-    const QSize laidOut(560, 330);
-    setMinimumSize(QSize(520, 300));
+    // Wide enough for the progress panel's lamp, texts, counters and bar.
+    const QSize laidOut(660, 340);
+    setMinimumSize(QSize(640, 320));
     resize(FitClientSize(laidOut, minimumSize(), AvailableArea(parent ? parent : this)));
     RestoreWindowGeometry(this);
     m_dongHao->setFocus(Qt::OtherFocusReason);

@@ -46,7 +46,8 @@ QLabel* makePane(const QString& name, const QString& accessibleName, QWidget* pa
     pane->setObjectName(name);
     pane->setAccessibleName(accessibleName);
     pane->setAlignment(Qt::AlignCenter);
-    pane->setMinimumSize(120, 28);
+    pane->setMinimumSize(120, 32);
+    pane->setMaximumHeight(48);
     QFont font = pane->font();
     font.setBold(true);
     pane->setFont(font);
@@ -95,6 +96,7 @@ TfrmCardOption::TfrmCardOption(
     auto* notice = new QLabel(QStringLiteral("注意：本功能只对Quartz联网读卡器有效"), this);
     notice->setObjectName(QStringLiteral("lblNotice"));
     notice->setStyleSheet(QStringLiteral("QLabel { color: #C80000; font-weight: bold; }"));
+    notice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(notice);
 
     auto* input = new QGroupBox(QStringLiteral("用户卡测试"), this);
@@ -132,8 +134,10 @@ TfrmCardOption::TfrmCardOption(
     m_swipePrompt->setObjectName(QStringLiteral("pnlSwipePrompt"));
     m_swipePrompt->setFrameShape(QFrame::StyledPanel);
     m_swipePrompt->setAlignment(Qt::AlignCenter);
+    m_swipePrompt->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     grid->addWidget(m_swipePrompt, 4, 0, 1, 2);
     grid->setColumnStretch(1, 1);
+    grid->setRowStretch(5, 1);
 
     auto* results = new QGroupBox(QStringLiteral("测试结果"), this);
     auto* resultGrid = new QGridLayout(results);
@@ -143,11 +147,12 @@ TfrmCardOption::TfrmCardOption(
     resultGrid->addWidget(m_commPane, 0, 1);
     resultGrid->addWidget(new QLabel(QStringLiteral("卡状态"), results), 1, 0);
     resultGrid->addWidget(m_cardPane, 1, 1);
+    resultGrid->setRowStretch(2, 1);
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(input, 3);
     middle->addWidget(results, 2);
-    layout->addLayout(middle);
+    layout->addLayout(middle, 1);
 
     auto* buttons = new QHBoxLayout;
     m_connTest = makeButton(QStringLiteral("btnConnTest"), QStringLiteral("连接测试"),
@@ -172,8 +177,8 @@ TfrmCardOption::TfrmCardOption(
     m_card->setText(cardId);
     resetPanes();
 
-    const QSize laidOut(600, 300);
-    setMinimumSize(QSize(540, 280));
+    const QSize laidOut(600, 280);
+    setMinimumSize(QSize(540, 260));
     resize(FitClientSize(laidOut, minimumSize(), AvailableArea(parent ? parent : this)));
     RestoreWindowGeometry(this);
     m_card->setFocus(Qt::OtherFocusReason);
