@@ -163,6 +163,21 @@ INSTANTIATE_TEST_SUITE_P(Boxes, CardParamTargets,
         TargetCase { "EmptyDeleteCard", "3", "1", "1", "" }, TargetCase { "LetterAddCard", "3", "1", "abc", "2" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Two runs would share the one ack flag and the hosts' answers.
+TEST_F(CardParamTest, WaitsForAnotherRunToEnd)
+{
+    ConsoleWork::Run other = m_desk.work().begin(QStringLiteral("批量发卡"));
+    ASSERT_TRUE(other);
+    fill(QStringLiteral("3"), QStringLiteral("1"));
+    find<QPushButton>("btnDownloadUnlock")->click();
+    ASSERT_EQ(m_desk.prompt().texts().size(), 1);
+    EXPECT_TRUE(m_desk.prompt().texts().first().contains(QStringLiteral("批量发卡")));
+    EXPECT_EQ(m_frames, 0);
+    other.end();
+    find<QPushButton>("btnDownloadUnlock")->click();
+    EXPECT_EQ(m_desk.host(3, 1)->unlockSeconds, 5);
+}
+
 TEST_F(CardParamTest, EnterNormalisesACardBoxAndMovesOn)
 {
     m_window->activateWindow();
