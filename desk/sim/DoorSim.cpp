@@ -214,7 +214,7 @@ void DoorSim::takeFrame(int converter, const QByteArray& datagram, const Endpoin
         if (!h.faults.nack)
             apply(h, code, payload);
         if (answered)
-            answer(h, h.faults.nack ? 0 : 1, payload.toByteArray());
+            answer(h, h.faults.nack ? 0 : answerResult(h, code, payload), payload.toByteArray());
     }
 }
 
@@ -241,8 +241,43 @@ void DoorSim::apply(SimHost& host, quint8 code, QByteArrayView payload)
         ++host.resets;
         break;
     default:
+        applyReaderParameter(host, code, payload);
         break;
     }
+}
+
+void DoorSim::applyReaderParameter(SimHost& host, quint8 code, QByteArrayView payload)
+{
+    // Command payloads: code, building, unit, 0xFF, 0xFF, count, data from byte 6.
+    const bool hasCard = payload.size() >= 10;
+    switch (code) {
+    case 0x80:
+        if (hasCard)
+            host.managementCards.insert(littleEndian32(payload, 6));
+        break;
+    case 0x85:
+        if (hasCard)
+            host.managementCards.remove(littleEndian32(payload, 6));
+        break;
+    case 0x81:
+        if (payload.size() >= 7)
+            host.unlockSeconds = static_cast<quint8>(payload[6]);
+        break;
+    default:
+        break;
+    }
+}
+
+quint8 DoorSim::answerResult(const SimHost& host, quint8 code, QByteArrayView payload)
+{
+    if (code != 0x7C)
+        return 1;
+    // The card's three low bytes, least significant first.
+    if (payload.size() < 9)
+        return 0;
+    const quint32 card = static_cast<quint8>(payload[6]) | static_cast<quint32>(static_cast<quint8>(payload[7])) << 8
+        | static_cast<quint32>(static_cast<quint8>(payload[8])) << 16;
+    return host.cards.contains(card) ? 1 : 0;
 }
 
 void DoorSim::answer(const SimHost& host, quint8 result, const QByteArray& payload)

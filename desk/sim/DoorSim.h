@@ -43,12 +43,18 @@ struct SimHost {
     int framesTaken = 0;
     // The payloads this host acknowledged with result 1, when the answer left.
     QList<QByteArray> acknowledged;
+    // The card reader's parameters: management cards (0x80 add, 0x85
+    // delete) and the unlock time in seconds (0x81), -1 none told yet.
+    QSet<quint32> managementCards;
+    int unlockSeconds = -1;
 };
 
 // Plays IP converters and the door hosts behind them: binds each converter's
 // address and port, answers every frame addressed to one host it plays with
 // that host's own acknowledgement 0x73 (its building and unit), keeps each
-// host's card table (0x70 add, 0x71 delete, 0x72 clear), takes frames for
+// host's card table (0x70 add, 0x71 delete, 0x72 clear) and its reader's
+// management cards and unlock time (0x80, 0x85, 0x81), answers the card
+// status test 0x7C with result 1 only for a card it holds, takes frames for
 // every host (0xFF/0xFF, the check mode, the network reset) without
 // answering, as the station awaits nothing for them, and sends swipe reports
 // on request.
@@ -101,6 +107,10 @@ private:
     void readPending(int converter);
     void takeFrame(int converter, const QByteArray& datagram, const Endpoint& sender);
     void apply(SimHost& host, quint8 code, QByteArrayView payload);
+    static void applyReaderParameter(SimHost& host, quint8 code, QByteArrayView payload);
+    // The result a host that takes frames answers with: 1, except for the
+    // card status test 0x7C, which answers whether the host holds the card.
+    static quint8 answerResult(const SimHost& host, quint8 code, QByteArrayView payload);
     void answer(const SimHost& host, quint8 result, const QByteArray& payload);
     void sendAnswer(quint8 building, quint8 unit, quint8 result, const QByteArray& payload);
     bool sendReport(int converter, const QByteArray& inner);

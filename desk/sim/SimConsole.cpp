@@ -47,12 +47,27 @@ QString faultsText(const HostFaults& f)
     return parts.isEmpty() ? QStringLiteral("answers") : parts.join(QStringLiteral(", "));
 }
 
+// The reader's parameters the host was given ("reader HOST").
+QString readerText(const QString& host, const SimHost& h)
+{
+    QList<quint32> cards = h.managementCards.values();
+    std::sort(cards.begin(), cards.end());
+    QStringList numbers;
+    for (quint32 c : cards)
+        numbers << SwipeCardNumberText(c);
+    return QStringLiteral("%1 reader: %2 management cards%3, unlock time %4")
+        .arg(host)
+        .arg(cards.size())
+        .arg(numbers.isEmpty() ? QString() : QStringLiteral(": ") + numbers.join(QLatin1Char(' ')))
+        .arg(h.unlockSeconds < 0 ? QStringLiteral("not set") : QStringLiteral("%1 s").arg(h.unlockSeconds));
+}
+
 } // namespace
 
 QString SimConsole::helpText()
 {
     return QStringLiteral("swipe CARD HOST [VERDICT] | silent HOST on|off | nack HOST on|off | delay HOST MS | "
-                          "late HOST [MS|off] | twice HOST on|off | cards HOST | hosts | help | quit   "
+                          "late HOST [MS|off] | twice HOST on|off | cards HOST | reader HOST | hosts | help | quit   "
                           "(HOST is building-unit, e.g. 1-1)");
 }
 
@@ -113,6 +128,8 @@ QString SimConsole::execute(const QString& line)
             .arg(cards.size())
             .arg(out.isEmpty() ? QString() : QStringLiteral(": ") + out.join(QLatin1Char(' ')));
     }
+    if (verb == QLatin1String("reader"))
+        return readerText(words[1], *h);
     if (verb == QLatin1String("late")) {
         bool ok = words.size() == 2;
         int ms = kLateAnswerMs;

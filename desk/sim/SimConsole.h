@@ -15,6 +15,7 @@ class DoorSim;
 //   late HOST [MS|off]          the same, 3500 ms (past the station's wait) unless given
 //   twice HOST on|off           the host sends every answer twice
 //   cards HOST                  the host's card table
+//   reader HOST                 the host's management cards and unlock time
 //   hosts                       every host with its converter and faults
 //   help, quit
 // HOST is "building-unit", e.g. 1-1.

@@ -3,6 +3,8 @@
 #include "readers/CardTreeModel.h"
 #include "readers/SwipeSearch.h"
 #include "readers/ui/RecordTableModel.h"
+#include "readers/ui/TFormCardParam.h"
+#include "readers/ui/TfrmCardOption.h"
 
 #include "cards/Cards.h"
 #include "context/DeskContext.h"
@@ -45,6 +47,8 @@ constexpr int kSwipeHolderColumn = 7;
 constexpr int kSwipeCardColumn = 8;
 // The expiry among the columns of "用户详细信息".
 constexpr int kCardExpiryColumn = 7;
+// The card number among them.
+constexpr int kCardIdColumn = 3;
 
 QTableView* makeGrid(const QString& name, const QString& accessibleName, QWidget* parent)
 {
@@ -154,8 +158,11 @@ QWidget* TFrmCard1::buildToolRow()
     auto* test = makeButton(QStringLiteral("btnTestCard"), QStringLiteral("测试用户卡"), row);
     auto* reader = makeButton(QStringLiteral("btnReaderParams"), QStringLiteral("读卡器参数"), row);
     auto* names = makeButton(QStringLiteral("btnXiaoQuMing"), QStringLiteral("小区名称"), row);
+    m_btnTestCard = test;
+    m_btnReaderParams = reader;
+    wireReaderButtons();
     // Their windows come later: present, disabled, and saying so.
-    for (QPushButton* later : { batch, test, reader, names }) {
+    for (QPushButton* later : { batch, names }) {
         later->setEnabled(false);
         later->setToolTip(kLaterText);
     }
@@ -272,9 +279,11 @@ void TFrmCard1::applyLevelRules(int level)
 {
     m_level = level;
     const bool open = RightsFor(level).cardPanelFunctions;
-    // Only the card window comes with this panel so far; the others stay
-    // disabled whatever the level.
+    // The batch window and the community names are not wired to this panel
+    // yet: they stay disabled whatever the level.
     m_btnUserCard->setEnabled(open);
+    m_btnTestCard->setEnabled(open);
+    m_btnReaderParams->setEnabled(open);
 }
 
 void TFrmCard1::swipesStored()
@@ -418,6 +427,37 @@ void TFrmCard1::onSwipeDoubleClicked(const QModelIndex& index)
         return;
     const auto* model = static_cast<const RecordTableModel*>(index.model());
     openCardWindow(model->value(index.row(), kSwipeCardColumn).toString());
+}
+
+void TFrmCard1::wireReaderButtons()
+{
+    m_btnTestCard->setToolTip(QStringLiteral("测试所选门口单元的读卡器是否应答、是否有所选的卡"));
+    m_btnReaderParams->setToolTip(QStringLiteral("向门口主机下传管理卡和开锁时间"));
+    connect(m_btnTestCard, &QPushButton::clicked, this, &TFrmCard1::openCardTest);
+    connect(m_btnReaderParams, &QPushButton::clicked, this, &TFrmCard1::openReaderParams);
+}
+
+void TFrmCard1::openCardTest()
+{
+    const int node = m_treeModel->nodeOf(m_tree->currentIndex());
+    if (node < 0 || m_treeModel->tree().node(node).level < CardTreeNode::Unit) {
+        m_context.prompt().warning(QStringLiteral("请首先选择门口单元，操作终止"));
+        return;
+    }
+    const CardTreeNode& n = m_treeModel->tree().node(node);
+    // A holder's node tests the card of the current row of its details.
+    QString cardId;
+    const QModelIndex row = m_cards->currentIndex();
+    if (n.level == CardTreeNode::Holder)
+        cardId = row.isValid() ? m_cardsModel->value(row.row(), kCardIdColumn).toString() : n.cardId;
+    TfrmCardOption window(m_context, n.dongHao.toString(), n.danYuanHao.toString(), cardId, this);
+    window.exec();
+}
+
+void TFrmCard1::openReaderParams()
+{
+    TFormCardParam window(m_context, this);
+    window.exec();
 }
 
 } // namespace desk

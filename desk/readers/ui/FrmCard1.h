@@ -66,11 +66,17 @@ private:
     void openCardWindow(const QString& cardId);
     void onSwipeDoubleClicked(const QModelIndex& index);
     SwipeSearchInput searchInput() const;
+    // "测试用户卡" and "读卡器参数".
+    void wireReaderButtons();
+    void openCardTest();
+    void openReaderParams();
 
     const DeskContext& m_context;
     CardWindowOpener m_openCardWindow;
     QPushButton* m_btnUserCard = nullptr;
     QPushButton* m_btnQuery = nullptr;
+    QPushButton* m_btnTestCard = nullptr;
+    QPushButton* m_btnReaderParams = nullptr;
     QList<QPushButton*> m_levelButtons;
     QTreeView* m_tree = nullptr;
     CardTreeModel* m_treeModel = nullptr;

@@ -279,5 +279,49 @@ TEST(DoorSimProgram, AnswersTheStationAndSwipesFromAnInputLine)
     EXPECT_TRUE(out.contains("1-1: 1 cards: 0000000042")) << "--cards prints the table at quit: " << out.toStdString();
 }
 
+// Reader commands are command payloads (code, building, unit first): the
+// host keeps its management cards and unlock time, and answers the card
+// status test by its own card table.
+TEST_F(Estate, ReaderParametersAndTheCardTest)
+{
+    const auto command = [](std::initializer_list<int> bytes) {
+        QByteArray out;
+        for (int b : bytes)
+            out.append(static_cast<char>(b));
+        return out;
+    };
+    SimHost* host = m_sim.host(0x01, 0x02);
+    const auto send = [&](const QByteArray& payload) {
+        m_link.clearAckFlag();
+        return m_wait.sendMatched(payload, { 0x01, 0x02 }, 3000);
+    };
+    EXPECT_TRUE(send(command({ 0x80, 0x01, 0x02, 0xFF, 0xFF, 5, 0x07, 0, 0, 0 })).acknowledged());
+    EXPECT_TRUE(send(command({ 0x80, 0x01, 0x02, 0xFF, 0xFF, 5, 0x08, 0, 0, 0 })).acknowledged());
+    EXPECT_TRUE(send(command({ 0x85, 0x01, 0x02, 0xFF, 0xFF, 5, 0x07, 0, 0, 0 })).acknowledged());
+    EXPECT_TRUE(send(command({ 0x81, 0x01, 0x02, 0xFF, 0xFF, 5, 200, 0, 0, 0 })).acknowledged());
+    EXPECT_EQ(host->managementCards, QSet<quint32> { 8 });
+    EXPECT_EQ(host->unlockSeconds, 200);
+    EXPECT_EQ(m_sim.host(0x01, 0x01)->unlockSeconds, -1) << "only the addressed host takes it";
+    SimConsole console(m_sim);
+    EXPECT_EQ(console.execute(QStringLiteral("reader 1-2")),
+        QStringLiteral("1-2 reader: 1 management cards: 0000000008, unlock time 200 s"));
+
+    host->cards.insert(70000);
+    m_wait.link().clearAckFlag();
+    AckRetry answer;
+    answer.resultIsAnswer = true;
+    const AckOutcome known = m_wait.sendMatchedWithRetry(
+        command({ 0x7C, 0x01, 0x02, 0xFF, 0xFF, 4, 0x70, 0x11, 0x01 }), { 0x01, 0x02 }, 3000, answer);
+    EXPECT_TRUE(known.acknowledged());
+    EXPECT_EQ(known.ackResult, 1);
+    const AckOutcome unknown = m_wait.sendMatchedWithRetry(
+        command({ 0x7C, 0x01, 0x02, 0xFF, 0xFF, 4, 0x71, 0x11, 0x01 }), { 0x01, 0x02 }, 3000, answer);
+    EXPECT_TRUE(unknown.acknowledged());
+    EXPECT_EQ(unknown.ackResult, 0);
+    const AckOutcome connection
+        = m_wait.sendMatchedWithRetry(command({ 0x7B, 0x01, 0x02, 0xFF, 0xFF, 0 }), { 0x01, 0x02 }, 3000, answer);
+    EXPECT_EQ(connection.ackResult, 1);
+}
+
 } // namespace
 } // namespace desk::sim

@@ -18,12 +18,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -126,7 +128,7 @@ TEST_F(CardPanelTest, OpensOnTheTreeWithTheCardsOfEveryUnitAndTheLaterButtonsDis
     EXPECT_EQ(topCount(), 2);
     EXPECT_EQ(tree()->currentIndex().data().toString(), QStringLiteral("小区单元"));
     EXPECT_EQ(find<QTableView>("dbgrdUserCard")->model()->rowCount(), 2) << "the top lists every card";
-    for (const char* name : { "btnBatchCard", "btnTestCard", "btnReaderParams", "btnXiaoQuMing" }) {
+    for (const char* name : { "btnBatchCard", "btnXiaoQuMing" }) {
         auto* button = find<QPushButton>(name);
         EXPECT_FALSE(button->isEnabled()) << name;
         EXPECT_EQ(button->toolTip(), TFrmCard1::kLaterText) << name;
@@ -164,6 +166,10 @@ TEST_P(CardPanelLevels, CardWindowOpensAboveLevelTwoByButtonAndBySwipeRow)
     open(GetParam().level);
     auto* button = find<QPushButton>("btnUserCard");
     EXPECT_EQ(button->isEnabled(), GetParam().open);
+    for (const char* name : { "btnTestCard", "btnReaderParams" }) {
+        EXPECT_EQ(find<QPushButton>(name)->isEnabled(), GetParam().open) << name;
+        EXPECT_TRUE(find<QPushButton>(name)->isVisible()) << name;
+    }
     ASSERT_EQ(swipes()->model()->rowCount(), 1);
     const QModelIndex row = swipes()->model()->index(0, 0);
     const QPoint at = swipes()->visualRect(row).center();
@@ -183,6 +189,50 @@ TEST_P(CardPanelLevels, CardWindowOpensAboveLevelTwoByButtonAndBySwipeRow)
 const LevelCase kLevels[] = { { "Level2", 2, false }, { "Level3", 3, true }, { "Level4", 4, true } };
 INSTANTIATE_TEST_SUITE_P(Levels, CardPanelLevels, ::testing::ValuesIn(kLevels),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CardPanelTest, CardTestNeedsAUnitAndPassesItsNumbersAndTheHoldersCard)
+{
+    open();
+    auto* model = tree()->model();
+    const QModelIndex building = model->index(0, 0, model->index(1, 0));
+    const QModelIndex unit = model->index(0, 0, building);
+    const QStringList boxes { QStringLiteral("edtDongHao2"), QStringLiteral("edtDanyuanHao2"),
+        QStringLiteral("edtCardID") };
+    auto testFrom = [&](const QModelIndex& node, bool opens = true) {
+        tree()->setCurrentIndex(node);
+        // The window is modal: it is read and closed from the event loop it runs.
+        QStringList shown;
+        if (opens)
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                shown << dialog->objectName();
+                for (const QString& name : boxes)
+                    shown << dialog->findChild<QLineEdit*>(name)->text();
+                dialog->reject();
+            });
+        find<QPushButton>("btnTestCard")->click();
+        return shown;
+    };
+    EXPECT_TRUE(testFrom(building, false).isEmpty());
+    EXPECT_EQ(m_prompt.texts(), QStringList { QStringLiteral("请首先选择门口单元，操作终止") });
+    EXPECT_EQ(testFrom(unit),
+        (QStringList { QStringLiteral("TfrmCardOption"), QStringLiteral("1"), QStringLiteral("1"), QString() }));
+    EXPECT_EQ(testFrom(model->index(0, 0, unit)),
+        (QStringList { QStringLiteral("TfrmCardOption"), QStringLiteral("1"), QStringLiteral("1"),
+            QStringLiteral("0000000011") }));
+
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = dialog->objectName();
+            dialog->reject();
+        }
+    });
+    find<QPushButton>("btnReaderParams")->click();
+    EXPECT_EQ(opened, QStringLiteral("TFormCardParam"));
+}
 
 TEST_F(CardPanelTest, LiveListFollowsNewSwipesWhileOpen)
 {
