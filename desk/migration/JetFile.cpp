@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace desk {
@@ -78,6 +81,32 @@ bool DecodeJetText(const unsigned char* bytes, int size, QString* out)
     return true;
 }
 
+// Jet keeps a date as days since 1899-12-30, the time of day as the fraction
+// (for days before that, the fraction counts forward too). The fields are
+// the wall-clock ones the old station stored; UTC only keeps Qt from
+// applying a zone.
+QDateTime JetDateTime(double value)
+{
+    const double whole = std::trunc(value);
+    const double fraction = std::fabs(value - whole);
+    qint64 seconds = std::llround(fraction * 86400.0);
+    qint64 day = static_cast<qint64>(whole);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        day += value < 0 ? -1 : 1;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(day);
+    return QDateTime(date, QTime(0, 0).addSecs(static_cast<int>(seconds)), Qt::UTC);
+}
+
+bool HasSupplementary(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.isSurrogate())
+            return true;
+    return false;
+}
+
 } // namespace
 
 JetFile::JetFile()
@@ -130,7 +159,6 @@ bool JetFile::open(const QString& path, QString* error)
         close();
         return false;
     }
-    mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
     mdb_set_boolean_fmt_numbers(mdb);
     if (!mdb_read_catalog(mdb, MDB_TABLE)) {
         *error = QStringLiteral("无法读出旧数据库 %1 的表目录（文件损坏、不完整或已加密）").arg(path);
@@ -186,38 +214,73 @@ int JetFile::readRows(const QString& tableName, const RowSink& sink, QString* er
     mdb_read_columns(def);
     mdb_rewind_table(def);
     const int columns = static_cast<int>(def->num_cols);
-    std::vector<std::vector<char>> bound(static_cast<size_t>(columns), std::vector<char>(MDB_BIND_SIZE));
+    std::vector<std::vector<char>> bound(static_cast<size_t>(columns));
     std::vector<int> lengths(static_cast<size_t>(columns), 0);
     std::vector<int> types(static_cast<size_t>(columns), 0);
     for (int c = 0; c < columns; ++c) {
-        mdb_bind_column(def, c + 1, bound[static_cast<size_t>(c)].data(), &lengths[static_cast<size_t>(c)]);
-        types[static_cast<size_t>(c)] = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c))->col_type;
+        const auto at = static_cast<size_t>(c);
+        types[at] = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c))->col_type;
+        // Dates and inline text are read from the row's own bytes: the
+        // library's conversions of them cost a time-zone look-up a value
+        // and lose characters outside the Basic Multilingual Plane.
+        if (types[at] == MDB_DATETIME || types[at] == MDB_TEXT)
+            continue;
+        bound[at].resize(MDB_BIND_SIZE);
+        mdb_bind_column(def, c + 1, bound[at].data(), &lengths[at]);
     }
     std::vector<MdbField> fields(static_cast<size_t>(columns) + 1);
+    std::vector<const MdbField*> byColumn(static_cast<size_t>(columns), nullptr);
     int count = 0;
     QVariantList values;
     while (mdb_fetch_row(def)) {
         ++count;
         // The row just read is still in the page buffer: crack it again for
-        // the null flags and the text fields' own bytes.
+        // the null flags and the fields' own bytes.
         int start = 0;
         size_t size = 0;
         int cracked = 0;
         if (def->cur_row > 0 && mdb_find_row(mdb, static_cast<int>(def->cur_row) - 1, &start, &size) == 0)
             cracked = mdb_crack_row(def, start, size, fields.data());
+        std::fill(byColumn.begin(), byColumn.end(), nullptr);
+        for (int f = 0; f < cracked; ++f) {
+            const int col = fields[static_cast<size_t>(f)].colnum;
+            if (col >= 0 && col < columns)
+                byColumn[static_cast<size_t>(col)] = &fields[static_cast<size_t>(f)];
+        }
         values.clear();
         for (int c = 0; c < columns; ++c) {
             const auto at = static_cast<size_t>(c);
-            const QString text = QString::fromUtf8(bound[at].data(), lengths[at]);
-            const MdbField* field = nullptr;
-            for (int f = 0; f < cracked; ++f)
-                if (fields[static_cast<size_t>(f)].colnum == c)
-                    field = &fields[static_cast<size_t>(f)];
+            const MdbField* field = byColumn[at];
             const int type = types[at];
-            if (type != MDB_BOOL && field && field->is_null) {
+            if (type != MDB_BOOL && (!field || field->is_null)) {
                 values.append(QVariant());
                 continue;
             }
+            const auto* bytes = field ? static_cast<const unsigned char*>(field->value) : nullptr;
+            if (type == MDB_DATETIME) {
+                double days = 0;
+                if (!bytes || field->siz != 8) {
+                    values.append(QVariant());
+                    continue;
+                }
+                std::memcpy(&days, bytes, sizeof days);
+                values.append(JetDateTime(days));
+                continue;
+            }
+            if (type == MDB_TEXT) {
+                QString text;
+                if (!bytes || !DecodeJetText(bytes, field->siz, &text)) {
+                    char* converted = mdb_col_to_string(mdb, mdb->pg_buf, field->start, type, field->siz);
+                    text = QString::fromUtf8(converted ? converted : "");
+                    g_free(converted);
+                } else if (notes && HasSupplementary(text)) {
+                    notes->append({ tableName, count, known->columns.value(c).name,
+                        QStringLiteral("含有扩展字符，已按文件中的原文读出：%1").arg(text) });
+                }
+                values.append(text);
+                continue;
+            }
+            const QString text = QString::fromUtf8(bound[at].data(), lengths[at]);
             switch (TypeOf(type)) {
             case JetType::Integer:
                 values.append(text.toLongLong());
@@ -228,23 +291,7 @@ int JetFile::readRows(const QString& tableName, const RowSink& sink, QString* er
             case JetType::Boolean:
                 values.append(text == QLatin1String("1"));
                 break;
-            case JetType::DateTime:
-                values.append(QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-                break;
-            case JetType::Text: {
-                QString exact;
-                if (type == MDB_TEXT && field && field->value
-                    && DecodeJetText(static_cast<const unsigned char*>(field->value), field->siz, &exact)) {
-                    if (exact != text && notes)
-                        notes->append({ tableName, count, known->columns.value(c).name,
-                            QStringLiteral("含有扩展字符，已按文件中的原文读出：%1").arg(exact) });
-                    values.append(exact);
-                } else {
-                    values.append(text);
-                }
-                break;
-            }
-            case JetType::Other:
+            default:
                 values.append(text);
                 break;
             }

@@ -35,11 +35,13 @@ struct JetCellNote {
 // Reads the tables of an old station's Jet 4 database file (MyData.GRes of
 // the stations that ran on Access) through mdbtools' library.
 //
-// Values come typed: integers as qint64, dates as local QDateTime (four-digit
-// years), Yes/No as bool, text as QString, SQL NULL as an invalid QVariant.
-// Text is decoded from the file's own UTF-16 bytes, so characters outside the
-// Basic Multilingual Plane (an emoji in a remark) come back whole instead of
-// the "??" the library's own conversion gives.
+// Values come typed: integers as qint64, Yes/No as bool, text as QString, SQL
+// NULL as an invalid QVariant, dates as QDateTime with the wall-clock fields
+// the old station stored (in UTC terms, so that no zone is applied; the
+// station stores them as that text). Text and dates are decoded from the
+// row's own bytes, so characters outside the Basic Multilingual Plane (an
+// emoji in a remark) come back whole instead of the "??" the library's own
+// conversion gives; such values are noted for the report.
 class JetFile final {
 public:
     JetFile();
