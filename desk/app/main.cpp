@@ -4,6 +4,7 @@
 #include "station/StationRuntime.h"
 #include "station/ui/FormMain.h"
 #include "station/ui/LogonSignIn.h"
+#include "station/ui/MigrationWindow.h"
 #include "widgets/MessageBoxPrompt.h"
 #include "widgets/StationIcon.h"
 
@@ -46,6 +47,14 @@ int main(int argc, char** argv)
     setup.dataDirectory = location.directory();
     setup.signIn = &logon;
     setup.options = options;
+    // An old station's Access database in place of ours: its migration shows
+    // its progress and then its report.
+    desk::MigrationProgressBox migrationProgress;
+    setup.migrationProgress = &migrationProgress;
+    setup.migrationFinished = [](const desk::MigrationReport& report) {
+        desk::TfrmMigrationReport window(report);
+        window.exec();
+    };
 
     desk::StationRuntime runtime(setup);
     if (!runtime.create()) {

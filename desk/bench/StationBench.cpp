@@ -45,7 +45,7 @@ public:
 // One running station on the store in `dir`.
 struct Station {
     Station(const QString& dir, int receiveBuffer)
-        : runtime({ dir, &signIn, nullptr, kLoopback, receiveBuffer, {} })
+        : runtime({ dir, &signIn, nullptr, kLoopback, receiveBuffer, {}, nullptr, {} })
     {
         QObject::connect(&runtime, &desk::StationRuntime::swipeListChanged, &runtime, [this](int n) {
             stored += n;

@@ -10,6 +10,7 @@
 #include "link/Frame.h"
 #include "link/SerialLink.h"
 #include "link/UdpForwarder.h"
+#include "migration/JetMigration.h"
 #include "operators/Password.h"
 #include "registry/RegistryChanged.h"
 #include "registry/UnitAddress.h"
@@ -86,6 +87,8 @@ bool StationRuntime::create()
     m_db = std::make_unique<TDataModule1>(m_opLog.get());
 
     step(QStringLiteral("database"));
+    if (JetFile::looksLikeJet(m_location.databaseFile()) && !migrateOldDatabase())
+        return false;
     const OpenResult opened = m_db->open(m_location.databaseFile(), &HashPassword, m_setup.options.defaultPassword);
     if (!opened.ok) {
         m_error = opened.error;
@@ -103,6 +106,29 @@ bool StationRuntime::create()
         m_pane = InterfacePane::Udp;
     }
     m_created = true;
+    return true;
+}
+
+// The station's data folder holds an old station's Access database: its data
+// moves into a new database of ours, with the operator's consent, and the old
+// file is kept aside untouched.
+bool StationRuntime::migrateOldDatabase()
+{
+    const QString file = m_location.databaseFile();
+    if (!prompt().confirm(kMigrateQuestion.arg(file))) {
+        m_error = kMigrateDeclined.arg(file);
+        return false;
+    }
+    step(QStringLiteral("migration"));
+    const MigrationReport report = MigrateStationDatabase(m_location, &HashPassword, m_setup.migrationProgress);
+    if (m_setup.migrationFinished)
+        m_setup.migrationFinished(report);
+    for (const QString& line : report.lines())
+        m_opLog->Write(line);
+    if (!report.ok) {
+        m_error = QStringLiteral("旧数据库未能导入：%1\n旧数据库 %2 未作任何改动。").arg(report.error, file);
+        return false;
+    }
     return true;
 }
 

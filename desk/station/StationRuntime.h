@@ -22,6 +22,8 @@
 namespace desk {
 
 class AckWait;
+class MigrationObserver;
+struct MigrationReport;
 class ConverterRoutes;
 class DeviceLink;
 class ForwardingService;
@@ -62,7 +64,18 @@ struct StationSetup {
     // The options file as start-up read it (the default password of new
     // operators and of a new database).
     StationOptions options;
+    // When MyData.GRes is an old station's Jet file and the operator agrees
+    // to move its data over: progress of the migration, and its report once
+    // it ended (either may be empty).
+    MigrationObserver* migrationProgress = nullptr;
+    std::function<void(const MigrationReport&)> migrationFinished;
 };
+
+inline const QString kMigrateQuestion
+    = QStringLiteral("%1 是旧版门禁系统的 Access 数据库。\n\n是否把其中的全部数据导入本系统的新数据库？\n"
+                     "旧数据库文件将原样保存在 save 文件夹中。");
+inline const QString kMigrateDeclined
+    = QStringLiteral("%1 是旧版门禁系统的 Access 数据库，本系统不能直接使用。\n下次启动时可以选择导入其中的数据。");
 
 // How the interface pane `rzstspn1` reads: green while the interface works,
 // red when it could not be opened (the UDP port taken, the serial port
@@ -82,6 +95,8 @@ public:
 
     // Creation: settings, data module, logs, database and its upgrade,
     // serial port. False when the database cannot be opened (`errorText`).
+    // An old station's Jet file in place of the database is offered for
+    // migration first; declined or failed, the station does not start.
     bool create();
     // After creation: sign-in, then (only when it succeeded) forwarding
     // service, "save" folder, history purge, swipe list, memo, door-host
@@ -172,6 +187,7 @@ private:
     void startForwarding();
     void reportSettingsStart();
     void watchLogs();
+    bool migrateOldDatabase();
 
     StationSetup m_setup;
     DataLocation m_location;
