@@ -12,6 +12,7 @@
 #include "testkit/ScopedSeams.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/TestPacer.h"
+#include "testkit/WindowShot.h"
 #include "widgets/DownloadPanel.h"
 
 #include <QAbstractSpinBox>
@@ -147,6 +148,8 @@ protected:
     void SetUp() override
     {
         setPasswordHashCost(PasswordHashCost::Minimum);
+        // The sign-in window shows the program's version, as main() sets it.
+        QCoreApplication::setApplicationVersion(QStringLiteral("2.1.0"));
         ASSERT_TRUE(m_dir.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
 
@@ -270,6 +273,8 @@ TEST_F(OperatorDayTest, FromTheFirstSignInToTheBlacklist)
             }
             EXPECT_EQ(grid->model()->index(1, 1).data().toString(), QStringLiteral("东区转换器"));
             EXPECT_EQ(grid->model()->index(2, 1).data().toString(), QStringLiteral("西区转换器"));
+            clickRow(*grid, 1);
+            testkit::saveWindowShot(w, QStringLiteral("converters"));
         }));
     EXPECT_TRUE(boxes().isEmpty());
 
@@ -285,7 +290,11 @@ TEST_F(OperatorDayTest, FromTheFirstSignInToTheBlacklist)
                 type(child<QLineEdit>(w, "edtBeiZhu"), remark);
             }
             child(w, "btnCancel")->click();
-            EXPECT_EQ(child<QTableView>(w, "dbgrdList")->model()->rowCount(), 2);
+            auto* grid = child<QTableView>(w, "dbgrdList");
+            EXPECT_EQ(grid->model()->rowCount(), 2);
+            clickRow(*grid, 1);
+            EXPECT_EQ(child<QSpinBox>(w, "seConverter")->value(), 3) << "a clicked row shows its converter";
+            testkit::saveWindowShot(w, QStringLiteral("door-hosts"));
         }));
     EXPECT_TRUE(boxes().isEmpty());
     auto* hostList = child<QTableWidget>(*m_window, "lstDoorHost");
@@ -341,6 +350,7 @@ TEST_F(OperatorDayTest, FromTheFirstSignInToTheBlacklist)
         ASSERT_GE(pending, 0);
         EXPECT_EQ(grid->item(pending, 2)->checkState(), Qt::Unchecked);
         EXPECT_EQ(grid->item(pending, 2)->foreground().color(), QColor(0xC8, 0, 0)) << "a pending row is red";
+        testkit::saveWindowShot(w, QStringLiteral("user-card"));
 
         // 1-2 answers again: the rows not yet downloaded go.
         setSilent(2, false);
@@ -375,6 +385,17 @@ TEST_F(OperatorDayTest, FromTheFirstSignInToTheBlacklist)
     EXPECT_EQ(doors(), (QList { door(1, true, true) })) << "the host confirmed the deletion";
     EXPECT_EQ(child<QLabel>(*m_window, "lblRow")->text(), QStringLiteral("1/1 - OK"));
     EXPECT_EQ(boxes(), QStringList { TFormMain1::kBlacklistQuestion });
+
+    // The host now refuses the card; an unknown card is refused as well.
+    QString error;
+    ASSERT_TRUE(m_sim.swipe(kCard, PackedByte(QStringLiteral("1")), PackedByte(QStringLiteral("1")), 0, &error))
+        << error.toStdString();
+    ASSERT_TRUE(m_sim.swipe(99999, PackedByte(QStringLiteral("1")), PackedByte(QStringLiteral("2")), 0, &error))
+        << error.toStdString();
+    auto* swipes = child<QTableView>(*m_window, "dbgrdSwipe");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return swipes->model()->rowCount() == 2; }, 5000));
+    testkit::saveWindowShot(*m_window, QStringLiteral("main-window"));
+    testkit::saveWindowShot(*child<QWidget>(*m_window, "pnlBottom"), QStringLiteral("blacklist-panel"));
 }
 
 } // namespace
