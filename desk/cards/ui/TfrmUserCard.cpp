@@ -229,7 +229,7 @@ QWidget* TfrmUserCard::buildRecord(QWidget* parent)
     more->addRow(QStringLiteral("关    系："), m_relation);
     m_expiry = new QDateEdit(optional);
     m_expiry->setObjectName(QStringLiteral("dtp1"));
-    m_expiry->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_expiry->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     m_expiry->setCalendarPopup(true);
     more->addRow(QStringLiteral("有 效 期："), m_expiry);
     m_phone = makeEdit(QStringLiteral("edtPhone2"), optional);

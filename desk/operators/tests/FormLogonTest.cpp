@@ -3,6 +3,7 @@
 #include "operators/Password.h"
 #include "shell/Prompt.h"
 #include "testkit/ScriptedPrompt.h"
+#include "testkit/WindowShot.h"
 
 #include <QApplication>
 #include <QImage>
@@ -153,6 +154,8 @@ TEST_F(FormLogonTest, EnterInTheCodeBoxMovesToThePasswordBox)
 {
     TFormLogon form(m_db, QString(), QString(), QString());
     form.show();
+    // A display without a window manager activates only what asks for it.
+    form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     auto* code = child<QLineEdit>(form, "EditGongHao");
     auto* password = child<QLineEdit>(form, "EditMima");
@@ -165,6 +168,7 @@ TEST_F(FormLogonTest, EnterInTheCodeBoxMovesToThePasswordBox)
     EXPECT_EQ(code->text(), QStringLiteral("8888"));
     EXPECT_EQ(password->displayText(), QStringLiteral("####"));
     EXPECT_FALSE(form.resultFlag()) << "Enter in the code box signs nobody in";
+    testkit::saveWindowShot(form, QStringLiteral("signin"));
     QTest::keyClick(password, Qt::Key_Return);
     EXPECT_TRUE(form.resultFlag());
     EXPECT_TRUE(m_prompt.shown().isEmpty());
@@ -180,6 +184,7 @@ TEST_F(FormLogonTest, SignOutSaysWhatItIsForAndOpensOverTheMainWindow)
     EXPECT_EQ(purpose->text(), QStringLiteral("退出系统：请输入操作员 0001 的密码"));
     signOut.show();
     EXPECT_TRUE(purpose->isVisible());
+    testkit::saveWindowShot(signOut, QStringLiteral("signout"));
     const QRect area = mainWindow.screen()->availableGeometry();
     const QRect face = signOut.frameGeometry();
     EXPECT_TRUE(area.contains(face));

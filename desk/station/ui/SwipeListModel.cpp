@@ -135,7 +135,10 @@ int SwipeListModel::columnCount(const QModelIndex& parent) const
 
 bool SwipeListModel::isRefused(int row) const
 {
-    return row >= 0 && row < m_rows.size() && m_rows.at(row).values.value(kStatusColumn).toString() == kRefused;
+    if (row < 0 || row >= m_rows.size())
+        return false;
+    const QString status = m_rows.at(row).values.value(kStatusColumn).toString();
+    return status == kRefused || status == kRefusedRegistered;
 }
 
 QVariant SwipeListModel::data(const QModelIndex& index, int role) const

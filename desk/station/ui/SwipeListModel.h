@@ -23,6 +23,8 @@ public:
     static constexpr int IdxRole = Qt::UserRole + 1;
     // The stored status text of a swipe the door host refused.
     static inline const QString kRefused = QStringLiteral("无效卡");
+    // A registered card the door host refused (expired or withdrawn there).
+    static inline const QString kRefusedRegistered = QStringLiteral("过期卡");
     // What the intake stores for a card with no registered holder.
     static inline const QString kNoHolder = QStringLiteral("Null");
 

@@ -9,6 +9,7 @@
 #include "registry/RegistryChanged.h"
 #include "shell/StationOptions.h"
 #include "shell/SystemInfo.h"
+#include "testkit/WindowShot.h"
 #include "widgets/WindowGeometry.h"
 
 #include <QApplication>
@@ -134,6 +135,7 @@ TEST_F(ZhuHuCardWindow, AddEditDeleteThroughTheButtons)
     click("BitBtn3");
     EXPECT_EQ(m_prompt.texts(), QStringList { kConfirmEditText });
     EXPECT_EQ(cell(grid()->currentIndex().row(), 3), QStringLiteral("张三丰")) << "back on the edited row";
+    testkit::saveWindowShot(*m_host, QStringLiteral("card-register"));
     const auto edited = SearchCards(m_db, {}).rows;
     ASSERT_EQ(edited.size(), 2);
     EXPECT_EQ(edited.last().GuanXi, QStringLiteral("父亲"));

@@ -14,6 +14,7 @@
 #include "shell/SystemInfo.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/TestPacer.h"
+#include "testkit/WindowShot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -245,6 +246,8 @@ TEST_F(CardPanelTest, LiveListFollowsNewSwipesWhileOpen)
     EXPECT_TRUE(QTest::qWaitFor([&] { return swipes()->model()->rowCount() == 2; }, 2000));
     EXPECT_EQ(swipes()->model()->index(0, 8).data().toString(), QStringLiteral("0000000021"));
     EXPECT_TRUE(m_pacer.requested().contains(100)) << "refreshes are coalesced like the main window's list";
+    tree()->expandAll();
+    testkit::saveWindowShot(*m_window, QStringLiteral("card-panel"));
 }
 
 TEST_F(CardPanelTest, SearchPanelTogglesQueriesAndRefusesBadInput)

@@ -152,18 +152,40 @@ TEST_F(SwipeListWindowTest, KeepsSelectionWidthsAndStretchAcrossSwipes)
 
 TEST_F(SwipeListWindowTest, RefusedSwipesAreRedAndAnUnknownHolderIsBlank)
 {
-    swipe(2001, 0); // refused, card not registered
-    swipe(2002, 1);
-    ASSERT_TRUE(waitForRows(2));
+    for (const char* card : { "0000002003", "0000002004" })
+        ASSERT_TRUE(m_runtime->dataModule()->Exec(
+            QStringLiteral("insert into ZhuHuCard (CardID, DongHao, DanYuanHao, FangHao) values (:c, 1, 2, 101)"),
+            { { QStringLiteral("c"), QString::fromLatin1(card) } }));
+    struct Case {
+        quint32 card;
+        quint8 verdict;
+        QString status;
+        bool red;
+    };
+    // Newest first on screen.
+    const Case cases[] = {
+        { 2004, 1, QStringLiteral("注册卡"), false },
+        { 2003, 0, QStringLiteral("过期卡"), true }, // registered, refused by the door host
+        { 2002, 1, QStringLiteral("有效卡"), false },
+        { 2001, 0, QStringLiteral("无效卡"), true }, // refused, card not registered
+    };
+    for (int i = 3; i >= 0; --i)
+        swipe(cases[i].card, cases[i].verdict);
+    ASSERT_TRUE(waitForRows(4));
     const QAbstractItemModel* model = m_list->model();
-    EXPECT_EQ(cell(1, 1), QStringLiteral("无效卡"));
-    EXPECT_EQ(model->index(1, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(200, 0, 0));
-    EXPECT_EQ(cell(0, 1), QStringLiteral("有效卡"));
-    EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid());
-    EXPECT_EQ(cell(1, 3), QString());
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(cell(row, 1), cases[row].status) << row;
+        const QVariant colour = model->index(row, 0).data(Qt::ForegroundRole);
+        if (cases[row].red)
+            EXPECT_EQ(colour.value<QBrush>().color(), QColor(200, 0, 0)) << row;
+        else
+            EXPECT_FALSE(colour.isValid()) << row;
+    }
+    EXPECT_EQ(cell(3, 3), QString());
     // Only the screen changes: the stored holder is still the intake's "Null".
-    const SqlRows stored = m_runtime->dataModule()->Query(QStringLiteral("select XinMing from HistReadCard"));
-    ASSERT_EQ(stored.size(), 2);
+    const SqlRows stored
+        = m_runtime->dataModule()->Query(QStringLiteral("select XinMing from HistReadCard order by idx"));
+    ASSERT_EQ(stored.size(), 4);
     EXPECT_EQ(stored.value(0, QStringLiteral("XinMing")).toString(), QStringLiteral("Null"));
 }
 
