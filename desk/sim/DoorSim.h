@@ -43,7 +43,15 @@ struct SimHost {
     int framesTaken = 0;
     // The payloads this host acknowledged with result 1, when the answer left.
     QList<QByteArray> acknowledged;
+    // The notice display: pages 1 to 3 (index 0 to 2), each the date line
+    // (index 0) and lines 1 to 6, decoded from GBK.
+    QList<QStringList> notice = QList<QStringList>(3, QStringList(7));
+    int noticesEnded = 0; // end frames taken
+    int noticeClears = 0; // clear frames taken
 };
+
+// The notice pages of a host as text, for `show B-U`.
+QString NoticeText(const SimHost& host);
 
 // Plays IP converters and the door hosts behind them: binds each converter's
 // address and port, answers every frame addressed to one host it plays with
@@ -101,6 +109,7 @@ private:
     void readPending(int converter);
     void takeFrame(int converter, const QByteArray& datagram, const Endpoint& sender);
     void apply(SimHost& host, quint8 code, QByteArrayView payload);
+    static void applyNotice(SimHost& host, quint8 code, QByteArrayView payload);
     void answer(const SimHost& host, quint8 result, const QByteArray& payload);
     void sendAnswer(quint8 building, quint8 unit, quint8 result, const QByteArray& payload);
     bool sendReport(int converter, const QByteArray& inner);

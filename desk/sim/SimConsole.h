@@ -15,6 +15,7 @@ class DoorSim;
 //   late HOST [MS|off]          the same, 3500 ms (past the station's wait) unless given
 //   twice HOST on|off           the host sends every answer twice
 //   cards HOST                  the host's card table
+//   show HOST                   the notice pages the host's display holds
 //   hosts                       every host with its converter and faults
 //   help, quit
 // HOST is "building-unit", e.g. 1-1.
@@ -43,6 +44,7 @@ private:
 //   --silent B-U, --nack B-U, --delay B-U:MS, --late B-U[:MS], --twice B-U   faults
 //   --swipe CARD,B-U,VERDICT   a swipe sent once the simulator runs (repeatable)
 //   --cards B-U             print that host's card table when the simulator quits
+//   --show B-U              print that host's notice pages when the simulator quits
 // The swipes are returned as input lines for SimConsole to run at the start,
 // the card queries as lines to run at quit. False with the reason on a bad
 // argument; `help` is set for --help.
