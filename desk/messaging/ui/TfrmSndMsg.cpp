@@ -5,6 +5,7 @@
 #include "context/DeskContext.h"
 #include "data/DataModule.h"
 #include "registry/DoorHosts.h"
+#include "shell/Gbk.h"
 #include "shell/LogFile.h"
 
 #include <QCheckBox>
@@ -107,13 +108,13 @@ void TfrmSndMsg::buildLayout()
     auto* lblDongHao = new QLabel(QStringLiteral("栋号："), composer);
     m_edtDongHao = new QLineEdit(composer);
     m_edtDongHao->setObjectName(QStringLiteral("edtDongHao"));
-    m_edtDongHao->setMaxLength(2);
+    m_edtDongHao->setMaximumWidth(64);
     m_edtDongHao->setToolTip(QStringLiteral("0～99"));
     lblDongHao->setBuddy(m_edtDongHao);
     auto* lblDanYuanHao = new QLabel(QStringLiteral("单元号："), composer);
     m_edtDanYuanHao = new QLineEdit(composer);
     m_edtDanYuanHao->setObjectName(QStringLiteral("edtDanYuanHao"));
-    m_edtDanYuanHao->setMaxLength(2);
+    m_edtDanYuanHao->setMaximumWidth(64);
     m_edtDanYuanHao->setToolTip(QStringLiteral("0～99"));
     lblDanYuanHao->setBuddy(m_edtDanYuanHao);
     m_chkMessageAll = new QCheckBox(QStringLiteral("发送全部单元"), composer);
@@ -128,6 +129,7 @@ void TfrmSndMsg::buildLayout()
     target->addWidget(m_edtDanYuanHao, 0, 3);
     target->addWidget(m_chkMessageAll, 1, 0, 1, 2);
     target->addWidget(m_chkSendAll, 1, 2, 1, 2);
+    target->setColumnStretch(4, 1);
     column->addLayout(target);
 
     m_pnlDateTime = new QLabel(composer);
@@ -164,6 +166,20 @@ void TfrmSndMsg::buildLayout()
     memoFont.setPointSize(memoFont.pointSize() + 3);
     m_mmo1->setFont(memoFont);
     column->addWidget(m_mmo1, 1);
+
+    auto* previewCaption = new QLabel(QStringLiteral("门口主机显示："), composer);
+    m_lblPreview = new QLabel(composer);
+    m_lblPreview->setObjectName(QStringLiteral("lblPreview"));
+    m_lblPreview->setToolTip(QStringLiteral("发布后门口主机显示的内容：每行最多22字节，不能显示的字符为“？”"));
+    m_lblPreview->setAccessibleName(previewCaption->text());
+    m_lblPreview->setStyleSheet(QStringLiteral("QLabel { background: #102010; color: #7CFC00; padding: 4px; }"));
+    m_lblPreview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_lblPreview->setTextFormat(Qt::PlainText);
+    m_lblPreview->setFont(memoFont);
+    previewCaption->setBuddy(m_lblPreview);
+    column->addWidget(previewCaption);
+    column->addWidget(m_lblPreview);
+    connect(m_mmo1, &QPlainTextEdit::textChanged, this, &TfrmSndMsg::updatePreview);
 
     m_pnlProcess = new QWidget(composer);
     m_pnlProcess->setObjectName(QStringLiteral("pnlProcess"));
@@ -427,7 +443,21 @@ void TfrmSndMsg::onClear()
 
 void TfrmSndMsg::onTick()
 {
-    m_pnlDateTime->setText(NoticeClockText(m_context.clock().now()));
+    const QString clock = NoticeClockText(m_context.clock().now());
+    const bool newDay = m_pnlDateTime->text().left(10) != clock.left(10);
+    m_pnlDateTime->setText(clock);
+    if (newDay)
+        updatePreview();
+}
+
+void TfrmSndMsg::updatePreview()
+{
+    bool dropped = false;
+    const QStringList lines = TidyNoticeLines(m_mmo1->toPlainText(), &dropped);
+    QStringList shown { fromGbk(NoticeDateBytes(m_pnlDateTime->text())) };
+    for (int i = 0; i < kNoticeLinesPerPage; ++i)
+        shown << (i < lines.size() ? fromGbk(ConvertNoticeLine(lines.at(i)).bytes) : QString());
+    m_lblPreview->setText(shown.join(QLatin1Char('\n')));
 }
 
 void TfrmSndMsg::pageStarted(int page)

@@ -61,6 +61,9 @@ private:
     void onStop();
     void onClear();
     void onTick();
+    // What the display will show of the memo: the date and the six lines
+    // as they go out, cut and replaced.
+    void updatePreview();
 
     // NoticeObserver
     void pageStarted(int page) override;
@@ -87,6 +90,7 @@ private:
     QTabBar* m_ts1 = nullptr;
     QLabel* m_lblPage = nullptr;
     QPlainTextEdit* m_mmo1 = nullptr;
+    QLabel* m_lblPreview = nullptr;
     QWidget* m_pnlProcess = nullptr;
     QLabel* m_lbl2 = nullptr;
     QProgressBar* m_rzprgrsbr1 = nullptr;

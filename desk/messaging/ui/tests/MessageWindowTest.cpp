@@ -102,8 +102,11 @@ TEST_F(MessageWindow, OpensOnTheRealUnitsAndTheFirstHostAndKeepsPagesBetweenOpen
     memo->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
     tabs->setCurrentIndex(0);
     EXPECT_EQ(m_desk.prompt().texts(), QStringList({ kTooManyLinesText }));
-    // What the operator typed stays as typed.
+    // What the operator typed stays as typed; the display's view shows what
+    // goes out.
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("停水通知\n\n喆园"));
+    EXPECT_EQ(
+        child<QLabel>(*window, "lblPreview")->text(), QStringLiteral("２０２６－１２－３１\n停水通知\n\n？园\n\n\n"));
     window->reject();
 
     auto again = open();
