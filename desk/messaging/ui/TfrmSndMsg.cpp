@@ -131,6 +131,9 @@ void TfrmSndMsg::buildLayout()
     target->addWidget(m_chkSendAll, 1, 2, 1, 2);
     target->setColumnStretch(4, 1);
     column->addLayout(target);
+    // Enter moves on: building, unit, then the page being written.
+    connect(m_edtDongHao, &QLineEdit::returnPressed, m_edtDanYuanHao, qOverload<>(&QWidget::setFocus));
+    connect(m_edtDanYuanHao, &QLineEdit::returnPressed, this, [this] { m_mmo1->setFocus(); });
 
     m_pnlDateTime = new QLabel(composer);
     m_pnlDateTime->setObjectName(QStringLiteral("pnlDateTime"));

@@ -10,6 +10,7 @@
 #include "testkit/TestDesk.h"
 #include "testkit/WindowShot.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,6 +229,18 @@ INSTANTIATE_TEST_SUITE_P(Boxes, MessageRefusal,
         Refusal { "ClearLetterUnit", "6", "x", "rzbtbtnClear", "单元号" }),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
+TEST_F(MessageWindow, RefusedWhileAnotherRunHoldsTheStation)
+{
+    auto window = open();
+    child<QPlainTextEdit>(*window, "mmo1")->setPlainText(QStringLiteral("通知"));
+    ConsoleWork::Run other = m_desk.work().begin(QStringLiteral("下传黑名单卡"));
+    child<QPushButton>(*window, "rzbtbtnSend")->click();
+    ASSERT_EQ(m_desk.prompt().texts().size(), 1);
+    EXPECT_TRUE(m_desk.prompt().texts()[0].startsWith(TfrmSndMsg::kBusyText + QLatin1Char('\n')));
+    EXPECT_TRUE(m_desk.fake().sent.isEmpty());
+    EXPECT_TRUE(LoadNoticeHistory(m_desk.db()).rows.isEmpty());
+}
+
 TEST_F(MessageWindow, ClearEmptiesThePagesAndSendsOneClearFrame)
 {
     auto window = open();
@@ -283,6 +296,21 @@ TEST_F(MessageWindow, HistoryDoubleClickReloadsPagesAndTarget)
     EXPECT_EQ(child<QPlainTextEdit>(*window, "mmo1")->toPlainText(), QStringLiteral("全体住户\n\n注意防火"));
     EXPECT_TRUE(child<QCheckBox>(*window, "chkMessageAll")->isChecked());
     EXPECT_EQ(child<QLineEdit>(*window, "edtDongHao")->text(), QStringLiteral("3")); // left as it was
+}
+
+TEST_F(MessageWindow, FocusStartsOnThePageAndEnterMovesThroughTheTarget)
+{
+    auto window = open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), child<QPlainTextEdit>(*window, "mmo1"));
+    auto* building = child<QLineEdit>(*window, "edtDongHao");
+    building->setFocus();
+    QTest::keyClick(building, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(*window, "edtDanYuanHao"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPlainTextEdit>(*window, "mmo1"));
+    EXPECT_TRUE(m_desk.fake().sent.isEmpty()); // Enter never publishes
 }
 
 TEST_F(MessageWindow, HostWindowCarriesTheComposerAndRefreshesItsLists)
