@@ -1,6 +1,7 @@
 #include "DoorSim.h"
 
 #include "link/Frame.h"
+#include "shell/Gbk.h"
 
 #include <QNetworkDatagram>
 #include <QPointer>
@@ -22,6 +23,12 @@ quint32 littleEndian32(QByteArrayView bytes, qsizetype at)
     for (int i = 3; i >= 0; --i)
         value = value << 8 | static_cast<quint8>(bytes[at + i]);
     return value;
+}
+
+// Notice frames go out paced and unawaited: the hosts give no answer.
+bool isNoticeCode(quint8 code)
+{
+    return code == 0x6D || code == 0x6E || code == 0x6F || code == 0x90;
 }
 
 } // namespace
@@ -200,7 +207,7 @@ void DoorSim::takeFrame(int converter, const QByteArray& datagram, const Endpoin
     const bool everyHost = (building == 0xFF && unit == 0xFF) || code == kCommandCheckMode;
     // A frame for every host would draw an answer from each of them at once;
     // the station awaits none, and the hosts give none.
-    const bool answered = !everyHost && code != kCommandNetworkReset;
+    const bool answered = !everyHost && code != kCommandNetworkReset && !isNoticeCode(code);
 
     emit logLine(QStringLiteral("frame 0x%1 for %2: %3")
                      .arg(code, 2, 16, QLatin1Char('0'))
@@ -241,7 +248,10 @@ void DoorSim::apply(SimHost& host, quint8 code, QByteArrayView payload)
         ++host.resets;
         break;
     default:
-        applyReaderParameter(host, code, payload);
+        if (isNoticeCode(code))
+            applyNotice(host, code, payload);
+        else
+            applyReaderParameter(host, code, payload);
         break;
     }
 }
@@ -268,6 +278,42 @@ void DoorSim::applyReaderParameter(SimHost& host, quint8 code, QByteArrayView pa
     }
 }
 
+void DoorSim::applyNotice(SimHost& host, quint8 code, QByteArrayView payload)
+{
+    if (payload.size() < 9)
+        return;
+    const int length = std::min<int>(static_cast<quint8>(payload[2]), static_cast<int>(payload.size()));
+    const auto selector = static_cast<quint8>(payload[7]);
+    const int page = selector >> 4;
+    const auto wipe = [&host](int p) {
+        for (int i = 0; i < 3; ++i) {
+            if (p == 0 || p == i + 1)
+                host.notice[i] = QStringList(7);
+        }
+    };
+    switch (code) {
+    case 0x6E: // start: the pages about to come are emptied
+        wipe(page);
+        break;
+    case 0x90:
+        wipe(page);
+        ++host.noticeClears;
+        break;
+    case 0x6F:
+        ++host.noticesEnded;
+        break;
+    case 0x6D: {
+        const int line = (selector & 0x0F) - 2; // code 2 is the date, 3 to 8 lines 1 to 6
+        if (page < 1 || page > 3 || line < 0 || line > 6 || length < 9)
+            break;
+        host.notice[page - 1][line] = fromGbk(payload.sliced(8, length - 9));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 quint8 DoorSim::answerResult(const SimHost& host, quint8 code, QByteArrayView payload)
 {
     if (code != 0x7C)
@@ -278,6 +324,27 @@ quint8 DoorSim::answerResult(const SimHost& host, quint8 code, QByteArrayView pa
     const quint32 card = static_cast<quint8>(payload[6]) | static_cast<quint32>(static_cast<quint8>(payload[7])) << 8
         | static_cast<quint32>(static_cast<quint8>(payload[8])) << 16;
     return host.cards.contains(card) ? 1 : 0;
+}
+
+QString NoticeText(const SimHost& host)
+{
+    QStringList out;
+    out << QStringLiteral("%1: %2 notices ended, %3 clears")
+               .arg(HostText(host.building, host.unit))
+               .arg(host.noticesEnded)
+               .arg(host.noticeClears);
+    for (int p = 0; p < 3; ++p) {
+        const QStringList& page = host.notice[p];
+        bool any = false;
+        for (const QString& line : page)
+            any = any || !line.isEmpty();
+        if (!any)
+            continue;
+        out << QStringLiteral("page %1  %2").arg(p + 1).arg(page[0]);
+        for (int i = 1; i < page.size(); ++i)
+            out << QStringLiteral("  %1 %2").arg(i).arg(page[i]);
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 void DoorSim::answer(const SimHost& host, quint8 result, const QByteArray& payload)

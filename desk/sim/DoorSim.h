@@ -47,7 +47,15 @@ struct SimHost {
     // delete) and the unlock time in seconds (0x81), -1 none told yet.
     QSet<quint32> managementCards;
     int unlockSeconds = -1;
+    // The notice display: pages 1 to 3 (index 0 to 2), each the date line
+    // (index 0) and lines 1 to 6, decoded from GBK.
+    QList<QStringList> notice = QList<QStringList>(3, QStringList(7));
+    int noticesEnded = 0; // end frames taken
+    int noticeClears = 0; // clear frames taken
 };
+
+// The notice pages of a host as text, for `show B-U`.
+QString NoticeText(const SimHost& host);
 
 // Plays IP converters and the door hosts behind them: binds each converter's
 // address and port, answers every frame addressed to one host it plays with
@@ -111,6 +119,7 @@ private:
     // The result a host that takes frames answers with: 1, except for the
     // card status test 0x7C, which answers whether the host holds the card.
     static quint8 answerResult(const SimHost& host, quint8 code, QByteArrayView payload);
+    static void applyNotice(SimHost& host, quint8 code, QByteArrayView payload);
     void answer(const SimHost& host, quint8 result, const QByteArray& payload);
     void sendAnswer(quint8 building, quint8 unit, quint8 result, const QByteArray& payload);
     bool sendReport(int converter, const QByteArray& inner);

@@ -67,7 +67,7 @@ QString readerText(const QString& host, const SimHost& h)
 QString SimConsole::helpText()
 {
     return QStringLiteral("swipe CARD HOST [VERDICT] | silent HOST on|off | nack HOST on|off | delay HOST MS | "
-                          "late HOST [MS|off] | twice HOST on|off | cards HOST | reader HOST | hosts | help | quit   "
+                          "late HOST [MS|off] | twice HOST on|off | cards HOST | reader HOST | show HOST | hosts | help | quit   "
                           "(HOST is building-unit, e.g. 1-1)");
 }
 
@@ -130,6 +130,8 @@ QString SimConsole::execute(const QString& line)
     }
     if (verb == QLatin1String("reader"))
         return readerText(words[1], *h);
+    if (verb == QLatin1String("show"))
+        return NoticeText(*h);
     if (verb == QLatin1String("late")) {
         bool ok = words.size() == 2;
         int ms = kLateAnswerMs;
@@ -176,6 +178,7 @@ QString usageText()
     return QStringLiteral("usage: doorsim --converter ADDR:PORT --host B-U [--host B-U ...] [--converter ...]\n"
                           "               [--station ADDR:PORT] [--silent B-U] [--nack B-U] [--delay B-U:MS]\n"
                           "               [--late B-U[:MS]] [--twice B-U] [--swipe CARD,B-U,VERDICT] [--cards B-U]\n"
+                          "               [--show B-U]\n"
                           "Plays IP converters and their door hosts; reads input lines (type help).\n");
 }
 
@@ -213,7 +216,8 @@ bool ParseArguments(
             if (!ParseHost(value, &building, &unit) || !sim.addHost(sim.converterCount() - 1, building, unit))
                 return fail(QStringLiteral("bad or repeated host %1 (want building-unit)").arg(value));
         } else if (option == QLatin1String("--silent") || option == QLatin1String("--nack")
-            || option == QLatin1String("--twice") || option == QLatin1String("--cards")) {
+            || option == QLatin1String("--twice") || option == QLatin1String("--cards")
+            || option == QLatin1String("--show")) {
             SimHost* h = ParseHost(value, &building, &unit) ? sim.host(building, unit) : nullptr;
             if (!h)
                 return fail(QStringLiteral("%1: host %2 is not played").arg(option, value));
@@ -223,7 +227,10 @@ bool ParseArguments(
                 h->faults.nack = true;
             else if (option == QLatin1String("--twice"))
                 h->faults.twice = true;
-            else if (quitLines)
+            else if (option == QLatin1String("--show")) {
+                if (quitLines)
+                    quitLines->append(QStringLiteral("show ") + value);
+            } else if (quitLines)
                 quitLines->append(QStringLiteral("cards ") + value);
         } else if (option == QLatin1String("--late")) {
             const QStringList parts = value.split(QLatin1Char(':'));

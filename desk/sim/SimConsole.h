@@ -16,6 +16,7 @@ class DoorSim;
 //   twice HOST on|off           the host sends every answer twice
 //   cards HOST                  the host's card table
 //   reader HOST                 the host's management cards and unlock time
+//   show HOST                   the notice pages the host's display holds
 //   hosts                       every host with its converter and faults
 //   help, quit
 // HOST is "building-unit", e.g. 1-1.
@@ -44,6 +45,7 @@ private:
 //   --silent B-U, --nack B-U, --delay B-U:MS, --late B-U[:MS], --twice B-U   faults
 //   --swipe CARD,B-U,VERDICT   a swipe sent once the simulator runs (repeatable)
 //   --cards B-U             print that host's card table when the simulator quits
+//   --show B-U              print that host's notice pages when the simulator quits
 // The swipes are returned as input lines for SimConsole to run at the start,
 // the card queries as lines to run at quit. False with the reason on a bad
 // argument; `help` is set for --help.

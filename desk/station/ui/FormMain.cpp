@@ -14,6 +14,8 @@
 #include "readers/ui/FrmCard1.h"
 
 #include "link/DeviceLink.h"
+#include "messaging/ui/FormFuncMessage.h"
+#include "messaging/ui/FormMyMessage.h"
 #include "registry/ui/FormDoorIP.h"
 #include "registry/ui/FrmSwitchIP.h"
 #include "shell/Clock.h"
@@ -242,6 +244,18 @@ QWidget* TFormMain1::buildHeader(QWidget* parent)
     m_btnCardPanel->setToolTip(QStringLiteral("门禁信息管理：住户卡、刷卡记录"));
     row->addWidget(m_btnCardPanel);
     connect(m_btnCardPanel, &QPushButton::clicked, this, &TFormMain1::onCardPanel);
+    m_btnMyMessage = new QPushButton(TFormMyMessage::kMainButton, header);
+    m_btnMyMessage->setObjectName(QStringLiteral("btnMyMessage"));
+    m_btnMyMessage->setAutoDefault(false);
+    m_btnMyMessage->setToolTip(QStringLiteral("小区信息发布：向门口主机的显示屏发布通知"));
+    row->addWidget(m_btnMyMessage);
+    connect(m_btnMyMessage, &QPushButton::clicked, this, &TFormMain1::onNoticeWindow);
+    m_btnFuncMessage = new QPushButton(TFormFuncMessage::kMainButton, header);
+    m_btnFuncMessage->setObjectName(QStringLiteral("btnFuncMessage"));
+    m_btnFuncMessage->setAutoDefault(false);
+    m_btnFuncMessage->setToolTip(QStringLiteral("小区信息管理：通知的编辑、发布和历史记录"));
+    row->addWidget(m_btnFuncMessage);
+    connect(m_btnFuncMessage, &QPushButton::clicked, this, &TFormMain1::onNoticeHost);
     // The registers of door hosts and converters; level rules enable them.
     // The converter register sits here until the tools menu carries it.
     m_btnDoorIP = new QPushButton(QStringLiteral("单元管理"), header);
@@ -542,6 +556,22 @@ void TFormMain1::onZhuHuXinXi()
         return;
     TFormFuncUser window(*context, this);
     window.exec();
+}
+
+void TFormMain1::onNoticeWindow()
+{
+    if (const DeskContext* context = m_runtime.context()) {
+        TFormMyMessage window(*context, m_noticeDraft, this);
+        window.exec();
+    }
+}
+
+void TFormMain1::onNoticeHost()
+{
+    if (const DeskContext* context = m_runtime.context()) {
+        TFormFuncMessage window(*context, m_noticeDraft, this);
+        window.exec();
+    }
 }
 
 void TFormMain1::onCheckModeDoubleClick()

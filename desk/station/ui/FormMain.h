@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messaging/NoticePages.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -80,6 +82,8 @@ private:
     void onCardPanel();
     void onDoorHosts();
     void onConverters();
+    void onNoticeWindow();
+    void onNoticeHost();
 
     StationRuntime& m_runtime;
     QLabel* m_img2 = nullptr;
@@ -90,6 +94,11 @@ private:
     QPushButton* m_btnCardPanel = nullptr;
     QPushButton* m_btnDoorIP = nullptr;
     QPushButton* m_btnSwitchIP = nullptr;
+    // Notices: both windows compose over this one draft, so the pages stay
+    // for the whole run.
+    QPushButton* m_btnMyMessage = nullptr;
+    QPushButton* m_btnFuncMessage = nullptr;
+    NoticeDraft m_noticeDraft;
     QTabWidget* m_pages = nullptr;
     QTableView* m_swipeView = nullptr;
     SwipeListModel* m_swipeModel = nullptr;
