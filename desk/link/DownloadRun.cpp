@@ -186,11 +186,16 @@ StepOutcome DownloadRun::runStep(
                         .arg(step.building)
                         .arg(step.unit));
         };
-        ack = m_wait.sendMatchedWithRetry(step.payload, to, policy.timeoutMs, retry);
+        if (step.awaitReport)
+            ack = m_wait.sendAndWaitForWithRetry(step.payload, policy.timeoutMs, step.awaitReport, retry);
+        else
+            ack = m_wait.sendMatchedWithRetry(step.payload, to, policy.timeoutMs, retry);
     }
     outcome.result = resultOf(ack.status);
     outcome.attempts = ack.attempts;
     outcome.ackResult = ack.ackResult;
+    if (step.awaitReport && ack.acknowledged())
+        outcome.report = m_wait.lastReport();
     return outcome;
 }
 

@@ -41,6 +41,11 @@ inline constexpr DownloadPolicy kReaderParametersPolicy { 3, 3000, 0, 0 };
 inline constexpr DownloadPolicy kCardTestPolicy { 1, 2000, 0, 0, true, true };
 // Notice frames: handed over with 300 ms after each, nothing awaited.
 inline constexpr DownloadPolicy kNoticePolicy { 1, 0, 0, 300, false };
+// Reading a host's card table back: the count question once, each card
+// question up to three times, 2 s each, asked again at once. The steps carry
+// the report they await (DownloadStep::awaitReport).
+inline constexpr DownloadPolicy kReadBackCountPolicy { 1, 2000, 0, 0 };
+inline constexpr DownloadPolicy kReadBackCardPolicy { 3, 2000, 0, 0 };
 
 // One command of a download. Building and unit are the operator's decimal
 // numbers of the addressed door host; everyHost sends to all door hosts,
@@ -53,6 +58,10 @@ struct DownloadStep {
     bool everyHost = false;
     bool alreadyDone = false; // skipped without a send (DownloadFlag already true)
     int extraPauseMs = 0; // added to the policy's pause after this step
+    // Set: the step awaits the first report after its send for which this
+    // holds (a read-back answer) instead of an acknowledgement; the report
+    // is kept in StepOutcome::report.
+    ReportCondition awaitReport;
 };
 
 enum class StepResult {
@@ -107,6 +116,7 @@ struct StepOutcome {
     StepResult result = StepResult::Skipped;
     int attempts = 0;
     quint8 ackResult = 0;
+    QByteArray report; // the awaited report (steps with awaitReport)
 };
 
 struct [[nodiscard]] DownloadReport {
