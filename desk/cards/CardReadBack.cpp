@@ -52,12 +52,17 @@ private:
     int m_failedIndex = -1;
 };
 
-ReportCondition expect(ReadBackReportKind kind, quint8 building, quint8 unit, int index)
+// The answer to a step: the count report (step id -1) or the card report for
+// the step's index, from the addressed host.
+StepReportMatch answerOf(quint8 building, quint8 unit)
 {
-    return [=](const QByteArray& report) {
+    return [=](const DownloadStep& step, const QByteArray& report) {
         const auto r = ParseReadBackReport(report);
-        return r && r->kind == kind && r->building == building && r->unit == unit
-            && (kind != ReadBackReportKind::Card || r->index == index);
+        if (!r || r->building != building || r->unit != unit)
+            return false;
+        if (step.id < 0)
+            return r->kind == ReadBackReportKind::Count;
+        return r->kind == ReadBackReportKind::Card && r->index == step.id;
     };
 }
 
@@ -140,11 +145,11 @@ ReadBackResult ReadHostCards(DownloadRun& run, int building, int unit, DownloadO
     countStep.building = building;
     countStep.unit = unit;
     countStep.payload = ReadBackCountCommand(b, u);
-    countStep.awaitReport = expect(ReadBackReportKind::Count, b, u, 0);
     const QList<DownloadStep> countSteps { countStep };
     if (beforeRun)
         beforeRun(countSteps);
-    const DownloadReport counted = run.run(countSteps, kReadBackCountPolicy, &watch);
+    const StepReportMatch answer = answerOf(b, u);
+    const DownloadReport counted = run.run(countSteps, kReadBackCountPolicy, answer, &watch);
     const StepOutcome countOutcome = counted.steps.value(0);
     if (countOutcome.result != StepResult::Acknowledged) {
         switch (countOutcome.result) {
@@ -176,7 +181,6 @@ ReadBackResult ReadHostCards(DownloadRun& run, int building, int unit, DownloadO
         step.building = building;
         step.unit = unit;
         step.payload = ReadBackCardCommand(b, u, static_cast<quint16>(index));
-        step.awaitReport = expect(ReadBackReportKind::Card, b, u, index);
         cardSteps.append(step);
     }
     watch.watchCards();
@@ -184,7 +188,7 @@ ReadBackResult ReadHostCards(DownloadRun& run, int building, int unit, DownloadO
     if (!cardSteps.isEmpty() && !watch.stopRequested()) {
         if (beforeRun)
             beforeRun(cardSteps);
-        cards = run.run(cardSteps, kReadBackCardPolicy, &watch);
+        cards = run.run(cardSteps, kReadBackCardPolicy, answer, &watch);
     }
 
     QSet<quint32> seen;

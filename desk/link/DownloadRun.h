@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace desk {
 
 class TssnRWLogFile;
@@ -42,8 +44,8 @@ inline constexpr DownloadPolicy kCardTestPolicy { 1, 2000, 0, 0, true, true };
 // Notice frames: handed over with 300 ms after each, nothing awaited.
 inline constexpr DownloadPolicy kNoticePolicy { 1, 0, 0, 300, false };
 // Reading a host's card table back: the count question once, each card
-// question up to three times, 2 s each, asked again at once. The steps carry
-// the report they await (DownloadStep::awaitReport).
+// question up to three times, 2 s each, asked again at once; each awaits its
+// own answer report (the run with a StepReportMatch).
 inline constexpr DownloadPolicy kReadBackCountPolicy { 1, 2000, 0, 0 };
 inline constexpr DownloadPolicy kReadBackCardPolicy { 3, 2000, 0, 0 };
 
@@ -58,11 +60,11 @@ struct DownloadStep {
     bool everyHost = false;
     bool alreadyDone = false; // skipped without a send (DownloadFlag already true)
     int extraPauseMs = 0; // added to the policy's pause after this step
-    // Set: the step awaits the first report after its send for which this
-    // holds (a read-back answer) instead of an acknowledgement; the report
-    // is kept in StepOutcome::report.
-    ReportCondition awaitReport;
 };
+
+// For runs whose steps await a report of their own instead of an
+// acknowledgement (a read-back answer): true when `report` answers `step`.
+using StepReportMatch = std::function<bool(const DownloadStep& step, const QByteArray& report)>;
 
 enum class StepResult {
     Acknowledged, // the addressed host answered (result 1, or any result when it is the answer)
@@ -116,7 +118,7 @@ struct StepOutcome {
     StepResult result = StepResult::Skipped;
     int attempts = 0;
     quint8 ackResult = 0;
-    QByteArray report; // the awaited report (steps with awaitReport)
+    QByteArray report; // the awaited report (runs with a StepReportMatch)
 };
 
 struct [[nodiscard]] DownloadReport {
@@ -141,6 +143,11 @@ public:
 
     DownloadReport run(
         const QList<DownloadStep>& steps, const DownloadPolicy& policy, DownloadObserver* observer = nullptr);
+    // The same, each step awaiting the first report after its send that
+    // `awaited` accepts for it (kept in StepOutcome::report), with the
+    // policy's tries and wait; no acknowledgement is involved.
+    DownloadReport run(const QList<DownloadStep>& steps, const DownloadPolicy& policy, const StepReportMatch& awaited,
+        DownloadObserver* observer = nullptr);
 
 private:
     StepOutcome runStep(
@@ -149,6 +156,7 @@ private:
 
     AckWait& m_wait;
     const TssnRWLogFile* m_debugLog;
+    StepReportMatch m_awaited; // set for the length of a run that awaits reports
 };
 
 // True when the number fits a packed byte of the wire (0 to 99).
