@@ -125,7 +125,8 @@ TfrmReadBack::TfrmReadBack(const DeskContext& context, int building, int unit, Q
             m_succ->setText(QString::number(m_succ->text().toInt() + 1));
     });
     layout->addWidget(m_panel);
-    resize(FitClientSize(QSize(480, 200), QSize(360, 160), AvailableArea(parent)));
+    layout->addStretch(1);
+    resize(FitClientSize(sizeHint(), sizeHint(), AvailableArea(parent)));
 }
 
 ReadBackResult TfrmReadBack::read()

@@ -77,6 +77,7 @@ TfrmCardCompare::TfrmCardCompare(const DeskContext& context, int building, int u
     m_read->setToolTip(QStringLiteral("从门口主机读回卡表并与本机的授权比较，不改动本机数据"));
     m_read->setAutoDefault(false);
     m_read->setFocusPolicy(Qt::TabFocus);
+    m_read->setMinimumWidth(m_read->sizeHint().width() + 24);
     top->addWidget(m_read);
     m_summary = new QLabel(QStringLiteral("尚未读取终端卡表"), this);
     m_summary->setObjectName(QStringLiteral("lblSummary"));

@@ -60,8 +60,10 @@ protected:
     {
         QTimer::singleShot(0, qApp, [] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->objectName() == QLatin1String("TfrmReadBack") && w->isVisible())
-                    w->findChild<QPushButton*>(QStringLiteral("btnStop"))->click();
+                if (w->objectName() != QLatin1String("TfrmReadBack") || !w->isVisible())
+                    continue;
+                testkit::saveWindowShot(*w, QStringLiteral("read-back"));
+                w->findChild<QPushButton*>(QStringLiteral("btnStop"))->click();
             }
         });
     }
