@@ -176,12 +176,15 @@ void TfrmReadBack::reject()
     QDialog::reject();
 }
 
-ReadBackOutcome RunReadBack(const DeskContext& context, int building, int unit, bool clearExisting, QWidget* parent)
+namespace {
+
+// Applies a read and shows the final message. `clear` is asked for once the
+// read is known to be complete.
+ReadBackOutcome finish(const DeskContext& context, ReadBackOutcome outcome, const std::function<bool()>& clear)
 {
-    ReadBackOutcome outcome;
-    outcome.read = readWithWindow(context, building, unit, parent, &outcome.ran);
     if (warnRefusal(context, outcome.read))
         return outcome;
+    const bool clearExisting = outcome.read.complete() && clear();
     outcome.applied = ApplyReadBack(context.data, outcome.read, clearExisting);
     if (!outcome.applied.ok) {
         context.prompt().warning(QStringLiteral("数据库写入错误，操作终止\n读取的卡未能写入，本单元的授权没有改变"));
@@ -189,14 +192,36 @@ ReadBackOutcome RunReadBack(const DeskContext& context, int building, int unit, 
     }
     QString text = outcome.read.message.isEmpty() ? QStringLiteral("上传中断") : outcome.read.message;
     text += QLatin1Char('\n') + appliedText(outcome.read, outcome.applied);
-    if (clearExisting && !outcome.applied.cleared)
-        text += QStringLiteral("\n卡表没有读完整，未清空已有的卡表");
+    if (!outcome.read.complete())
+        text += QStringLiteral("\n卡表没有读完整：只加入了读到的卡，没有清除任何授权");
     context.operationLog.Write(QStringLiteral("上传卡表: ") + text.simplified());
     if (outcome.read.complete())
         context.prompt().information(text);
     else
         context.prompt().warning(text);
     return outcome;
+}
+
+} // namespace
+
+ReadBackOutcome RunReadBack(const DeskContext& context, int building, int unit, bool clearExisting, QWidget* parent)
+{
+    ReadBackOutcome outcome;
+    outcome.read = readWithWindow(context, building, unit, parent, &outcome.ran);
+    return finish(context, outcome, [clearExisting] { return clearExisting; });
+}
+
+ReadBackOutcome RunReadBack(const DeskContext& context, int building, int unit, QWidget* parent)
+{
+    ReadBackOutcome outcome;
+    outcome.read = readWithWindow(context, building, unit, parent, &outcome.ran);
+    return finish(context, outcome, [&] {
+        return context.prompt().confirm(kClearExistingQuestion
+            + QStringLiteral("\n栋号:%1, 单元:%2，终端共有 %3 张卡；选“是”将本单元的授权换成这些卡")
+                  .arg(building)
+                  .arg(unit)
+                  .arg(outcome.read.count));
+    });
 }
 
 ReadBackResult ReadUnitTable(const DeskContext& context, int building, int unit, QWidget* parent)

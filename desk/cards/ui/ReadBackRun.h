@@ -26,6 +26,10 @@ struct ReadBackOutcome {
 // answer Yes to "清空已有的卡表吗？", which the caller asks) and shows the
 // result message. The batch window's "上传" calls it.
 ReadBackOutcome RunReadBack(const DeskContext& context, int building, int unit, bool clearExisting, QWidget* parent);
+// The same, asking "清空已有的卡表吗？" (default No) itself once the whole table
+// has been read; a read that ended early clears nothing and asks nothing.
+ReadBackOutcome RunReadBack(const DeskContext& context, int building, int unit, QWidget* parent);
+inline const QString kClearExistingQuestion = QStringLiteral("清空已有的卡表吗？");
 
 // Reads the table with the same progress window and stores nothing: for
 // "对帐". Shows the refusals and failures, not the final message.

@@ -124,6 +124,43 @@ INSTANTIATE_TEST_SUITE_P(Ends, RunReadBackCase,
             QStringLiteral("操作提示：请输入正确的栋号和单元号"), true, { card(500) } }),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct AskCase {
+    const char* name;
+    int silentIndex; // -1: the whole table is read
+    PromptAnswer answer;
+    bool asked;
+    QStringList authorisedAfter;
+};
+void PrintTo(const AskCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+class AskToClear : public ReadBackWindow, public ::testing::WithParamInterface<AskCase> { };
+
+TEST_P(AskToClear, AsksOnlyOnceTheWholeTableIsRead)
+{
+    const AskCase& c = GetParam();
+    m_desk.host(3, 2)->cards = { 100, 200 };
+    m_desk.host(3, 2)->faults.silentIndex = c.silentIndex;
+    addRow(500, false, true);
+    m_desk.prompt().setNextAnswer(c.answer);
+    const ReadBackOutcome outcome = RunReadBack(m_desk.context(), 3, 2, nullptr);
+    const bool asked
+        = !m_desk.prompt().shown().isEmpty() && m_desk.prompt().shown().first().text.startsWith(kClearExistingQuestion);
+    EXPECT_EQ(asked, c.asked);
+    if (asked) {
+        EXPECT_EQ(m_desk.prompt().shown().first().buttons, PromptButtons::YesNo);
+    }
+    EXPECT_EQ(authorised(), c.authorisedAfter);
+    EXPECT_EQ(outcome.applied.cleared, c.asked && c.answer == PromptAnswer::Yes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Question, AskToClear,
+    ::testing::Values(AskCase { "Yes", -1, PromptAnswer::Yes, true, { card(100), card(200) } },
+        AskCase { "No", -1, PromptAnswer::No, true, { card(100), card(200), card(500) } },
+        AskCase { "IncompleteIsNotAsked", 1, PromptAnswer::Yes, false, { card(100), card(500) } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ReadBackWindow, StopAsksFirstAndAStoppedReadClearsNothing)
 {
     m_desk.host(3, 2)->cards = { 100, 200, 300 };
