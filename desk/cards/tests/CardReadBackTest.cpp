@@ -1,6 +1,7 @@
 #include "cards/CardReadBack.h"
 #include "cards/CardDoorState.h"
 #include "link/DownloadRun.h"
+#include "link/Frame.h"
 #include "link/ReadBackFrames.h"
 #include "sim/DoorSim.h"
 #include "testkit/TestDesk.h"
@@ -167,6 +168,73 @@ INSTANTIATE_TEST_SUITE_P(Unit, ReadBack,
         ReadCase { "ValueAbove24BitsIsNotStored", { 100, 0x1000064 }, {}, {}, 0, false, ReadBackEnd::Complete, { 100 },
             -1, 3, { { 100, false, true } } }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A host 1-1 played through the in-memory service, holding `table`: each
+// question is answered after the reports `noise` gives for it.
+class MatchingDesk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_desk.error().isEmpty()) << m_desk.error().toStdString();
+        ASSERT_TRUE(m_desk.addDoorHost(1, 1));
+        m_desk.fake().answer = [this](const QByteArray& frame) -> QByteArray {
+            const QByteArray payload = frame.mid(kOuterHeaderSize, static_cast<quint8>(frame[2]) - 8);
+            const auto code = static_cast<quint8>(payload[0]);
+            const int index = code == kCommandReadBackCard
+                ? static_cast<quint8>(payload[6]) << 8 | static_cast<quint8>(payload[7])
+                : -1;
+            if (noise) {
+                for (const QByteArray& report : noise(index))
+                    m_desk.fake().deliver(BuildOuterFrame(report));
+            }
+            if (index < 0)
+                return BuildOuterFrame(BuildReadBackCountReport(0x01, 0x01, static_cast<quint16>(table.size())));
+            if (index >= table.size() || index == withheld)
+                return {};
+            return BuildOuterFrame(BuildReadBackCardReport(0x01, 0x01, static_cast<quint16>(index), table[index]));
+        };
+    }
+    QList<quint32> readValues(ReadBackEnd* end)
+    {
+        DownloadRun run(m_desk.ackWait());
+        const ReadBackResult result = ReadHostCards(run, 1, 1);
+        *end = result.end;
+        QList<quint32> out;
+        for (const CardNumber& n : result.cards)
+            out.append(n.value());
+        return out;
+    }
+
+    TestDesk m_desk;
+    QList<quint32> table { 100, 200, 300 };
+    int withheld = -1; // the host never answers this index
+    std::function<QList<QByteArray>(int index)> noise;
+};
+
+TEST_F(MatchingDesk, OnlyTheAddressedHostsAnswerToTheAskedIndexCounts)
+{
+    // Before each answer: the neighbour 1-2 answering the same index, the
+    // next index's answer, an acknowledgement and a swipe of 1-1.
+    noise = [](int index) {
+        const auto i = static_cast<quint16>(std::max(index, 0));
+        return QList<QByteArray> { BuildReadBackCardReport(0x01, 0x02, i, 9000 + i),
+            BuildReadBackCardReport(0x01, 0x01, static_cast<quint16>(i + 1), 8000 + i), BuildAckReport(0x01, 0x01, 1),
+            BuildSwipeReport(0x01, 0x01, 7000, 1), BuildReadBackCountReport(0x01, 0x02, 50) };
+    };
+    ReadBackEnd end = ReadBackEnd::NoCount;
+    EXPECT_EQ(readValues(&end), (QList<quint32> { 100, 200, 300 }));
+    EXPECT_EQ(end, ReadBackEnd::Complete);
+}
+
+TEST_F(MatchingDesk, AnAnswerThatArrivedBeforeTheQuestionDoesNotCount)
+{
+    withheld = 0;
+    // Already queued when the read starts: it must not pass for the answer.
+    m_desk.fake().deliver(BuildOuterFrame(BuildReadBackCardReport(0x01, 0x01, 0, 4242)));
+    ReadBackEnd end = ReadBackEnd::Complete;
+    EXPECT_TRUE(readValues(&end).isEmpty());
+    EXPECT_EQ(end, ReadBackEnd::IndexUnanswered);
+}
 
 TEST_F(ReadBackDesk, AsksEachQuestionForTwoSecondsAndAnIndexAtMostThreeTimes)
 {
