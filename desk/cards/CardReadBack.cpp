@@ -42,7 +42,6 @@ public:
         return m_operatorStop || m_failedIndex >= 0;
     }
     void watchCards() { m_cards = true; }
-    bool operatorStop() const { return m_operatorStop; }
     int failedIndex() const { return m_failedIndex; }
 
 private:
