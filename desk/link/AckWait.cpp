@@ -86,6 +86,17 @@ AckOutcome AckWait::sendAndWaitFor(QByteArrayView payload, int timeoutMs, const 
     const WaitGuard guard;
     if (!guard.owner())
         return { AckStatus::Refused, 0, 0 };
+    return conditionOnce(payload, timeoutMs, condition);
+}
+
+AckOutcome AckWait::sendAndWaitForWithRetry(
+    QByteArrayView payload, int timeoutMs, const ReportCondition& condition, const AckRetry& retry)
+{
+    return retryLoop(retry, [&] { return conditionOnce(payload, timeoutMs, condition); });
+}
+
+AckOutcome AckWait::conditionOnce(QByteArrayView payload, int timeoutMs, const ReportCondition& condition)
+{
     drainReports();
     m_timeoutFlag = 0;
     m_answered = false;

@@ -103,6 +103,10 @@ public:
     // the send (Acknowledged, with the report in lastReport()) or the
     // time-out.
     AckOutcome sendAndWaitFor(QByteArrayView payload, int timeoutMs, const ReportCondition& condition);
+    // The same with retry.attempts tries: a time-out asks again after the
+    // pause (a read-back question the host did not answer).
+    AckOutcome sendAndWaitForWithRetry(
+        QByteArrayView payload, int timeoutMs, const ReportCondition& condition, const AckRetry& retry);
     // Hands a frame over without awaiting anything (NotAwaited, SendFailed, or
     // Refused while another wait runs); the link's ack flag is cleared first.
     AckOutcome sendUnawaited(QByteArrayView payload);
@@ -127,6 +131,7 @@ private:
     AckOutcome retryLoop(const AckRetry& retry, const std::function<AckOutcome()>& once);
     AckOutcome matchedOnce(QByteArrayView payload, AckAddress to, int timeoutMs, bool resultIsAnswer);
     AckOutcome unawaitedOnce(QByteArrayView payload);
+    AckOutcome conditionOnce(QByteArrayView payload, int timeoutMs, const ReportCondition& condition);
     // Dispatches the reports that have arrived.
     void drainReports();
     // Runs the event loop until the wait is answered or times out.

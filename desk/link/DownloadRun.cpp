@@ -52,6 +52,15 @@ DownloadRun::DownloadRun(AckWait& wait, const TssnRWLogFile* debugLog)
 {
 }
 
+DownloadReport DownloadRun::run(const QList<DownloadStep>& steps, const DownloadPolicy& policy,
+    const StepReportMatch& awaited, DownloadObserver* observer)
+{
+    m_awaited = awaited;
+    DownloadReport report = run(steps, policy, observer);
+    m_awaited = nullptr;
+    return report;
+}
+
 DownloadReport DownloadRun::run(
     const QList<DownloadStep>& steps, const DownloadPolicy& policy, DownloadObserver* observer)
 {
@@ -186,11 +195,18 @@ StepOutcome DownloadRun::runStep(
                         .arg(step.building)
                         .arg(step.unit));
         };
-        ack = m_wait.sendMatchedWithRetry(step.payload, to, policy.timeoutMs, retry);
+        if (m_awaited)
+            ack = m_wait.sendAndWaitForWithRetry(
+                step.payload, policy.timeoutMs,
+                [this, &step](const QByteArray& report) { return m_awaited(step, report); }, retry);
+        else
+            ack = m_wait.sendMatchedWithRetry(step.payload, to, policy.timeoutMs, retry);
     }
     outcome.result = resultOf(ack.status);
     outcome.attempts = ack.attempts;
     outcome.ackResult = ack.ackResult;
+    if (m_awaited && ack.acknowledged())
+        outcome.report = m_wait.lastReport();
     return outcome;
 }
 

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace desk {
 
 class TssnRWLogFile;
@@ -41,6 +43,11 @@ inline constexpr DownloadPolicy kReaderParametersPolicy { 3, 3000, 0, 0 };
 inline constexpr DownloadPolicy kCardTestPolicy { 1, 2000, 0, 0, true, true };
 // Notice frames: handed over with 300 ms after each, nothing awaited.
 inline constexpr DownloadPolicy kNoticePolicy { 1, 0, 0, 300, false };
+// Reading a host's card table back: the count question once, each card
+// question up to three times, 2 s each, asked again at once; each awaits its
+// own answer report (the run with a StepReportMatch).
+inline constexpr DownloadPolicy kReadBackCountPolicy { 1, 2000, 0, 0 };
+inline constexpr DownloadPolicy kReadBackCardPolicy { 3, 2000, 0, 0 };
 
 // One command of a download. Building and unit are the operator's decimal
 // numbers of the addressed door host; everyHost sends to all door hosts,
@@ -54,6 +61,10 @@ struct DownloadStep {
     bool alreadyDone = false; // skipped without a send (DownloadFlag already true)
     int extraPauseMs = 0; // added to the policy's pause after this step
 };
+
+// For runs whose steps await a report of their own instead of an
+// acknowledgement (a read-back answer): true when `report` answers `step`.
+using StepReportMatch = std::function<bool(const DownloadStep& step, const QByteArray& report)>;
 
 enum class StepResult {
     Acknowledged, // the addressed host answered (result 1, or any result when it is the answer)
@@ -107,6 +118,7 @@ struct StepOutcome {
     StepResult result = StepResult::Skipped;
     int attempts = 0;
     quint8 ackResult = 0;
+    QByteArray report; // the awaited report (runs with a StepReportMatch)
 };
 
 struct [[nodiscard]] DownloadReport {
@@ -131,6 +143,11 @@ public:
 
     DownloadReport run(
         const QList<DownloadStep>& steps, const DownloadPolicy& policy, DownloadObserver* observer = nullptr);
+    // The same, each step awaiting the first report after its send that
+    // `awaited` accepts for it (kept in StepOutcome::report), with the
+    // policy's tries and wait; no acknowledgement is involved.
+    DownloadReport run(const QList<DownloadStep>& steps, const DownloadPolicy& policy, const StepReportMatch& awaited,
+        DownloadObserver* observer = nullptr);
 
 private:
     StepOutcome runStep(
@@ -139,6 +156,7 @@ private:
 
     AckWait& m_wait;
     const TssnRWLogFile* m_debugLog;
+    StepReportMatch m_awaited; // set for the length of a run that awaits reports
 };
 
 // True when the number fits a packed byte of the wire (0 to 99).

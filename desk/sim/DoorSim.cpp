@@ -1,7 +1,10 @@
 #include "DoorSim.h"
 
 #include "link/Frame.h"
+#include "link/ReadBackFrames.h"
 #include "shell/Gbk.h"
+
+#include <algorithm>
 
 #include <QNetworkDatagram>
 #include <QPointer>
@@ -220,9 +223,46 @@ void DoorSim::takeFrame(int converter, const QByteArray& datagram, const Endpoin
         ++h.framesTaken;
         if (!h.faults.nack)
             apply(h, code, payload);
-        if (answered)
-            answer(h, h.faults.nack ? 0 : answerResult(h, code, payload), payload.toByteArray());
+        if (!answered)
+            continue;
+        if (!h.faults.nack && (code == kCommandReadBackCount || code == kCommandReadBackCard)) {
+            const QByteArray report = readBackAnswer(h, code, payload);
+            if (!report.isEmpty())
+                sendLater(h, report);
+            continue;
+        }
+        answer(h, h.faults.nack ? 0 : answerResult(h, code, payload), payload.toByteArray());
     }
+}
+
+QByteArray DoorSim::readBackAnswer(const SimHost& host, quint8 code, QByteArrayView payload) const
+{
+    QList<quint32> table(host.cards.begin(), host.cards.end());
+    std::sort(table.begin(), table.end());
+    if (code == kCommandReadBackCount) {
+        const qsizetype count = std::clamp<qsizetype>(table.size() + host.faults.extraCount, 0, 0xFFFF);
+        return BuildReadBackCountReport(host.building, host.unit, static_cast<quint16>(count));
+    }
+    if (payload.size() < 8)
+        return {};
+    const int index = static_cast<quint8>(payload[6]) << 8 | static_cast<quint8>(payload[7]);
+    if (index == host.faults.silentIndex || index >= table.size())
+        return {};
+    return BuildReadBackCardReport(host.building, host.unit, static_cast<quint16>(index), table[index]);
+}
+
+void DoorSim::sendLater(const SimHost& host, const QByteArray& inner)
+{
+    const int converter = host.converter;
+    const int copies = host.faults.twice ? 2 : 1;
+    const auto send = [this, converter, inner, copies] {
+        for (int i = 0; i < copies; ++i)
+            sendReport(converter, inner);
+    };
+    if (host.faults.delayMs <= 0)
+        send();
+    else
+        QTimer::singleShot(host.faults.delayMs, Qt::PreciseTimer, this, send);
 }
 
 void DoorSim::apply(SimHost& host, quint8 code, QByteArrayView payload)

@@ -30,6 +30,12 @@ struct HostFaults {
     bool nack = false; // answers with result 0 and keeps its card table
     int delayMs = 0; // answers this much later
     bool twice = false; // sends every answer twice, back to back
+    // Read-back: never answers the card question for this record index (-1:
+    // answers every index it holds).
+    int silentIndex = -1;
+    // Read-back: reports this many cards more than its table holds, and then
+    // has nothing to answer for those indices.
+    int extraCount = 0;
 };
 
 struct SimHost {
@@ -62,7 +68,9 @@ QString NoticeText(const SimHost& host);
 // that host's own acknowledgement 0x73 (its building and unit), keeps each
 // host's card table (0x70 add, 0x71 delete, 0x72 clear) and its reader's
 // management cards and unlock time (0x80, 0x85, 0x81), answers the card
-// status test 0x7C with result 1 only for a card it holds, takes frames for
+// status test 0x7C with result 1 only for a card it holds, answers the
+// read-back questions (0x9B, 0x9A) with the reports of link/ReadBackFrames.h
+// instead of an acknowledgement, takes frames for
 // every host (0xFF/0xFF, the check mode, the network reset) without
 // answering, as the station awaits nothing for them, and sends swipe reports
 // on request.
@@ -121,6 +129,10 @@ private:
     static quint8 answerResult(const SimHost& host, quint8 code, QByteArrayView payload);
     static void applyNotice(SimHost& host, quint8 code, QByteArrayView payload);
     void answer(const SimHost& host, quint8 result, const QByteArray& payload);
+    // The answer to a read-back question (0x9B count, 0x9A card at an index)
+    // from the host's card table in ascending order; empty when it has none.
+    QByteArray readBackAnswer(const SimHost& host, quint8 code, QByteArrayView payload) const;
+    void sendLater(const SimHost& host, const QByteArray& inner);
     void sendAnswer(quint8 building, quint8 unit, quint8 result, const QByteArray& payload);
     bool sendReport(int converter, const QByteArray& inner);
     Endpoint replyTo(int converter) const;

@@ -44,6 +44,10 @@ QString faultsText(const HostFaults& f)
         parts << QStringLiteral("delay %1 ms").arg(f.delayMs);
     if (f.twice)
         parts << QStringLiteral("twice");
+    if (f.silentIndex >= 0)
+        parts << QStringLiteral("no answer for index %1").arg(f.silentIndex);
+    if (f.extraCount > 0)
+        parts << QStringLiteral("count %1 too high").arg(f.extraCount);
     return parts.isEmpty() ? QStringLiteral("answers") : parts.join(QStringLiteral(", "));
 }
 
@@ -66,9 +70,11 @@ QString readerText(const QString& host, const SimHost& h)
 
 QString SimConsole::helpText()
 {
-    return QStringLiteral("swipe CARD HOST [VERDICT] | silent HOST on|off | nack HOST on|off | delay HOST MS | "
-                          "late HOST [MS|off] | twice HOST on|off | cards HOST | reader HOST | show HOST | hosts | help | quit   "
-                          "(HOST is building-unit, e.g. 1-1)");
+    return QStringLiteral(
+        "swipe CARD HOST [VERDICT] | silent HOST on|off | nack HOST on|off | delay HOST MS | "
+        "late HOST [MS|off] | twice HOST on|off | cards HOST | reader HOST | show HOST | hosts | help | "
+        "quit | lost HOST INDEX|off | extra HOST N | hold HOST CARD   "
+        "(HOST is building-unit, e.g. 1-1)");
 }
 
 QString SimConsole::execute(const QString& line)
@@ -161,6 +167,29 @@ QString SimConsole::execute(const QString& line)
     if (verb == QLatin1String("twice") && parseSwitch(words[2], &on)) {
         h->faults.twice = on;
         return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("lost")) {
+        bool ok = words[2] == QLatin1String("off");
+        const int index = ok ? -1 : words[2].toInt(&ok);
+        if (ok && index >= -1 && index <= 0xFFFF) {
+            h->faults.silentIndex = index;
+            return QStringLiteral("ok");
+        }
+    }
+    if (verb == QLatin1String("extra")) {
+        bool ok = false;
+        const int extra = words[2].toInt(&ok);
+        if (ok && extra >= 0 && extra <= 0xFFFF) {
+            h->faults.extraCount = extra;
+            return QStringLiteral("ok");
+        }
+    }
+    if (verb == QLatin1String("hold")) {
+        quint32 card = 0;
+        if (parseCard(words[2], &card)) {
+            h->cards.insert(card);
+            return QStringLiteral("ok");
+        }
     }
     if (verb == QLatin1String("delay")) {
         bool ok = false;

@@ -193,7 +193,11 @@ INSTANTIATE_TEST_SUITE_P(Lines, ConsoleLines,
         LineCase { "SwipeWithoutStation", "swipe 1 1-1 1", false }, LineCase { "BadSwitch", "silent 1-1 maybe", false },
         LineCase { "UnknownVerb", "open 1-1 now", false }, LineCase { "LateByDefault", "late 1-1", true },
         LineCase { "LateBy", "late 1-1 5000", true }, LineCase { "LateOff", "late 1-1 off", true },
-        LineCase { "LateBadValue", "late 1-1 soon", false }, LineCase { "Twice", "twice 1-1 on", true }),
+        LineCase { "LateBadValue", "late 1-1 soon", false }, LineCase { "Twice", "twice 1-1 on", true },
+        LineCase { "LostIndex", "lost 1-1 3", true }, LineCase { "LostOff", "lost 1-1 off", true },
+        LineCase { "LostBadIndex", "lost 1-1 -5", false }, LineCase { "Extra", "extra 1-1 2", true },
+        LineCase { "ExtraBad", "extra 1-1 x", false }, LineCase { "Hold", "hold 1-1 4242", true },
+        LineCase { "HoldBadCard", "hold 1-1 4294967296", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ArgsCase {
