@@ -8,6 +8,7 @@
 #include "context/DeskContext.h"
 #include "data/DataModule.h"
 #include "data/SqlDialect.h"
+#include "directory/ui/OpenDirectory.h"
 #include "operators/Operators.h"
 #include "shell/Clock.h"
 #include "widgets/RefreshCoalescer.h"
@@ -132,6 +133,8 @@ TFrmCard1::TFrmCard1(const DeskContext& context, QWidget* parent)
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& current) { showCardsOf(current); });
     connect(m_swipes, &QTableView::doubleClicked, this, &TFrmCard1::onSwipeDoubleClicked);
+    m_cards->setToolTip(QStringLiteral("双击一张卡打开该户的住户信息（级别3以上）"));
+    connect(m_cards, &QTableView::doubleClicked, this, &TFrmCard1::onCardDoubleClicked);
     setFocusProxy(m_tree);
     applyLevelRules(0);
 }
@@ -155,10 +158,12 @@ QWidget* TFrmCard1::buildToolRow()
     auto* reader = makeButton(QStringLiteral("btnReaderParams"), QStringLiteral("读卡器参数"), row);
     auto* names = makeButton(QStringLiteral("btnXiaoQuMing"), QStringLiteral("小区名称"), row);
     // Their windows come later: present, disabled, and saying so.
-    for (QPushButton* later : { batch, test, reader, names }) {
+    for (QPushButton* later : { batch, test, reader }) {
         later->setEnabled(false);
         later->setToolTip(kLaterText);
     }
+    names->setToolTip(QStringLiteral("设置每栋楼所属的小区名称；左边的树按小区分组"));
+    connect(names, &QPushButton::clicked, this, &TFrmCard1::openCommunityNames);
     m_levelButtons = { m_btnUserCard, batch, test, reader };
     for (QPushButton* button : { m_btnUserCard, batch, m_btnQuery, test, reader, names }) {
         button->setMinimumWidth(96);
@@ -418,6 +423,22 @@ void TFrmCard1::onSwipeDoubleClicked(const QModelIndex& index)
         return;
     const auto* model = static_cast<const RecordTableModel*>(index.model());
     openCardWindow(model->value(index.row(), kSwipeCardColumn).toString());
+}
+
+void TFrmCard1::openCommunityNames()
+{
+    OpenCommunityNames(m_context, this);
+    // The tree groups the buildings by these names.
+    rebuildTree();
+}
+
+void TFrmCard1::onCardDoubleClicked(const QModelIndex& index)
+{
+    // The residents register opens for the levels that may open it elsewhere.
+    if (!index.isValid() || !RightsFor(m_level).residents)
+        return;
+    const auto number = [&](int column) { return m_cardsModel->value(index.row(), column).toInt(); };
+    OpenResidentsOfFlat(m_context, number(0), number(1), number(2), this);
 }
 
 } // namespace desk
