@@ -105,6 +105,8 @@ TFormSearchUser::TFormSearchUser(const DeskContext& context, QWidget* parent)
     m_grid->setAlternatingRowColors(true);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    for (int column = 0; column < 3; ++column)
+        m_grid->setColumnWidth(column, 64);
     m_grid->setColumnWidth(3, 110);
     root->addWidget(m_grid, 1);
 

@@ -51,12 +51,14 @@ TFormXiaoQuMing::TFormXiaoQuMing(const DeskContext& context, QWidget* parent)
     m_grid->setTabKeyNavigation(false);
     m_grid->setAlternatingRowColors(true);
     m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
     m_model = new QStandardItemModel(0, 3, this);
     m_model->setHorizontalHeaderLabels({ QStringLiteral("序号"), QStringLiteral("小区名称"), QStringLiteral("栋号") });
     m_grid->setModel(m_model);
-    m_grid->setColumnWidth(0, 60);
-    m_grid->setColumnWidth(1, 200);
+    // The name takes the room the numbers leave.
+    m_grid->horizontalHeader()->setStretchLastSection(false);
+    m_grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_grid->setColumnWidth(0, 56);
+    m_grid->setColumnWidth(2, 64);
     root->addWidget(m_grid, 3);
 
     auto* right = new QVBoxLayout;

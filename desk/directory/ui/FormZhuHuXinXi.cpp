@@ -7,11 +7,13 @@
 #include "widgets/WindowGeometry.h"
 
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -61,6 +63,13 @@ TFormZhuHuXinXi::TFormZhuHuXinXi(const DeskContext& context, QWidget* parent)
         { QStringLiteral("YiDongDianHua"), QStringLiteral("移动电话") },
         { QStringLiteral("BeiZhu"), QStringLiteral("备注") } });
     buildFields();
+    if (auto* grid = findChild<QTableView*>(QStringLiteral("dbgrdList"))) {
+        // Numbers narrow, names and telephones wide enough to read.
+        const int widths[] = { 60, 50, 56, 60, 110, 110, 110 };
+        for (int column = 0; column < 7; ++column)
+            grid->setColumnWidth(column, widths[column]);
+        grid->verticalHeader()->hide();
+    }
 
     // The residents' tool row reads "增加" "修改" "删除" "查找" "清空" "退出".
     QPushButton* query = button(RegisterButton::Query);

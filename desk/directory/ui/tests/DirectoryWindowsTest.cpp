@@ -309,14 +309,14 @@ TEST_F(DirectoryWindows, ResidentDeleteErasesTheKeyedRowOnceOnly)
 
 TEST_F(DirectoryWindows, ResidentsOpenOnAFlatShowItsResidentOrReadyForAdd)
 {
-    addResident(1, 1, 101, QStringLiteral("甲"));
-    addResident(1, 1, 102, QStringLiteral("乙"));
-    addResident(2, 1, 201, QStringLiteral("丙"));
+    addResident(1, 1, 101, QStringLiteral("张伟"));
+    addResident(1, 1, 102, QStringLiteral("李娜"));
+    addResident(2, 1, 201, QStringLiteral("王芳"));
     auto& window = open(std::make_unique<TFormZhuHuXinXi>(m_desk.context()));
     window.presetFlat(1, 1, 102);
     // The residents of the unit's converter, the flat's resident current.
     EXPECT_EQ(gridRows("dbgrdList").size(), 2);
-    EXPECT_EQ(child<QLineEdit>("edtHuZhuXingMing")->text(), QStringLiteral("乙"));
+    EXPECT_EQ(child<QLineEdit>("edtHuZhuXingMing")->text(), QStringLiteral("李娜"));
     EXPECT_EQ(child<QLabel>("Idx")->text(), residents().value(1, QStringLiteral("Idx")).toString());
     testkit::saveWindowShot(*m_window, QStringLiteral("zhuhuxinxi"));
 
