@@ -132,6 +132,18 @@ void RegisterWindow::setButtonShown(RegisterButton which, bool shown)
         b->setVisible(shown);
 }
 
+void RegisterWindow::setButtonOrder(const QList<RegisterButton>& order)
+{
+    int at = 0;
+    for (RegisterButton which : order) {
+        QPushButton* b = button(which);
+        if (!b)
+            continue;
+        m_toolRow->removeWidget(b);
+        m_toolRow->insertWidget(at++, b);
+    }
+}
+
 QPushButton* RegisterWindow::addToolButton(const QString& objectName, const QString& text)
 {
     QPushButton* b = makeButton(this, objectName, text);

@@ -72,6 +72,8 @@ TFormZhuHuXinXi::TFormZhuHuXinXi(const DeskContext& context, QWidget* parent)
     }
 
     // The residents' tool row reads "增加" "修改" "删除" "查找" "清空" "退出".
+    setButtonOrder({ RegisterButton::Add, RegisterButton::Modify, RegisterButton::Delete, RegisterButton::Query,
+        RegisterButton::Clear, RegisterButton::Exit });
     QPushButton* query = button(RegisterButton::Query);
     query->setText(QStringLiteral("查找"));
     query->setToolTip(QStringLiteral("列出住户；“IP地址”不为0时只列出该转换器下的住户"));

@@ -203,6 +203,12 @@ TEST_F(DirectoryWindows, ResidentsOpenEmptyUntilFind)
     EXPECT_EQ(child<QLabel>("Idx")->text(), QStringLiteral("-1"));
     EXPECT_EQ(child<QLabel>("lblMode")->text(), QStringLiteral("执行操作: 查询"));
     EXPECT_EQ(child<QPushButton>("btnQuery")->text(), QStringLiteral("查找"));
+    int x = -1;
+    for (const char* name : { "btnAdd", "btnModify", "btnDelete", "btnQuery", "btnClear", "btnExit" }) {
+        const int at = child<QPushButton>(name)->x();
+        EXPECT_GT(at, x) << name << " out of order";
+        x = at;
+    }
     EXPECT_TRUE(gridRows("dbgrdList").isEmpty());
     EXPECT_FALSE(child<QSpinBox>("seSwitchIdx")->isEnabled());
     click("btnQuery");
