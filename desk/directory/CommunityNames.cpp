@@ -2,12 +2,24 @@
 
 #include "cards/CardRegister.h"
 #include "data/DataModule.h"
+#include "shell/LogFile.h"
 
 namespace desk {
 
 namespace {
 
 const QString kDeleteBuilding = QStringLiteral("delete from XiaoQuXinXi where DongHao = :DongHao");
+
+// A transaction that would not begin or commit: the operation log gets the
+// write error and what failed, the window shows the write error.
+RegisterResult transactionFailed(TDataModule1& db, const char* what)
+{
+    if (const TssnRWLogFile* log = db.operationLog()) {
+        log->Write(kWriteErrorText);
+        log->Write(QStringLiteral("小区名称: ") + QLatin1String(what));
+    }
+    return RegisterResult::refused(kWriteErrorText);
+}
 
 } // namespace
 
@@ -48,14 +60,18 @@ RegisterResult UpdateCommunityName(TDataModule1& db, const QString& name, const 
     if (name.trimmed().isEmpty())
         return RegisterResult::refused(kEmptyCommunityNameText);
     if (!db.beginTransaction())
-        return RegisterResult::refused(kWriteErrorText);
+        return transactionFailed(db, "begin");
     const bool written = db.ExecSql(kDeleteBuilding, { { QStringLiteral("DongHao"), *dongHao } })
         && db.ExecSql(QStringLiteral("insert into XiaoQuXinXi (XiaoQuMing, DongHao) values (:XiaoQuMing, :DongHao)"),
             { { QStringLiteral("XiaoQuMing"), name }, { QStringLiteral("DongHao"), *dongHao } });
-    if (!written || !db.commit()) {
+    if (!written) {
+        // The executor has shown and logged the statement that failed.
         (void)db.rollback();
-        // The executor has shown what failed; a failed commit is the write's.
-        return RegisterResult::refused(written ? kWriteErrorText : QString());
+        return RegisterResult::refused({});
+    }
+    if (!db.commit()) {
+        (void)db.rollback();
+        return transactionFailed(db, "commit");
     }
     return RegisterResult::done();
 }
