@@ -30,8 +30,10 @@ void CardHolderPick::searched(const CardSearch& conditions, const QList<CardRow>
 
 void CardHolderPick::clicked(int row)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_rows.size()) {
+        m_card.reset();
         return;
+    }
     const QString card = m_rows.at(row).CardID;
     // An empty number would match every card: the whole search stays.
     if (card.isEmpty())

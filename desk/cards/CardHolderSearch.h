@@ -36,6 +36,7 @@ CardSearchResult SearchCardHolders(TDataModule1& db, const CardSearch& condition
 class CardHolderPick final {
 public:
     void searched(const CardSearch& conditions, const QList<CardRow>& rows);
+    // The row picked in the result; -1: none, the whole search again.
     void clicked(int row);
     std::optional<CardSearch> chosen() const;
     const QList<CardRow>& rows() const { return m_rows; }

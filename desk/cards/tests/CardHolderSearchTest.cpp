@@ -160,6 +160,11 @@ TEST(CardHolderPick, ChoosesTheLastSearchWithRowsOrTheClickedCard)
     EXPECT_EQ(pick.chosen()->XinMing, QStringLiteral("张"));
     EXPECT_FALSE(pick.chosen()->CardID.has_value());
 
+    // No row picked any more: the whole search again.
+    pick.clicked(0);
+    pick.clicked(-1);
+    EXPECT_FALSE(pick.chosen()->CardID.has_value());
+
     // A new search forgets the click.
     pick.clicked(0);
     pick.searched(byName, { a });

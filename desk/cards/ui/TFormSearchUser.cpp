@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,8 +115,13 @@ TFormSearchUser::TFormSearchUser(const DeskContext& context, QWidget* parent)
     connect(m_swipe, &QLineEdit::returnPressed, this, &TFormSearchUser::onSwiped);
     connect(search, &QPushButton::clicked, this, &TFormSearchUser::onSearch);
     connect(back, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_grid, &QTableWidget::cellClicked, this, [this](int row) { m_pick.clicked(row); });
-    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) { m_pick.clicked(row); });
+    // The selected row (by click or keys) narrows the choice; the grid
+    // taking the focus moves its current cell without selecting, and that
+    // narrows nothing.
+    connect(m_grid, &QTableWidget::itemSelectionChanged, this, [this] {
+        const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
+        m_pick.clicked(rows.isEmpty() ? -1 : rows.front().row());
+    });
 
     setMinimumSize(kLeastSize);
     resize(FitClientSize(kLaidOutSize, kLeastSize, AvailableArea(this)));

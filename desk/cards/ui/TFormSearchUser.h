@@ -18,7 +18,7 @@ struct DeskContext;
 
 // "查询用户": finds registered cards by flat, card number or holder name for
 // the card window. After "返回" the card window shows the chosen search: the
-// last one when it listed a card, or the one card of the clicked row.
+// last one when it listed a card, or the one card of the selected row.
 class TFormSearchUser final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFormSearchUser)

@@ -100,11 +100,19 @@ TEST_F(SearchUser, ListsTheTickedConditionsNewestFirstAndChoosesOnlyWithAResult)
     ASSERT_TRUE(search.chosen().has_value());
     EXPECT_EQ(search.chosen()->XinMing, QStringLiteral("张三"));
 
-    // A click narrows the choice to the row's card.
+    // Tabbing into the grid picks no row.
     auto* grid = child<QTableWidget>("dbgrdResult");
+    grid->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(search.chosen().has_value());
+    EXPECT_FALSE(search.chosen()->CardID.has_value());
+
+    // A click narrows the choice to the row's card, and so do the keys.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(1, 3)).center());
     ASSERT_TRUE(search.chosen().has_value());
     EXPECT_EQ(search.chosen()->CardID, QStringLiteral("0000000011"));
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(search.chosen()->CardID, QStringLiteral("0000000021"));
 
     // A search without result chooses nothing.
     tick("chkDongHao", "edtDongHao", QStringLiteral("9"));
