@@ -103,8 +103,13 @@ void RegisterWindow::buildLayout()
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_model = new QStandardItemModel(this);
     m_grid->setModel(m_model);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this](const QModelIndex& current, const QModelIndex&) { onGridRowChanged(current.row()); });
+    // The selected row (click or keys) is the current record. The grid
+    // taking the focus moves its current cell without selecting: that picks
+    // nothing, or Tab into the grid would overwrite the typed fields.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
+        onGridRowChanged(rows.isEmpty() ? -1 : rows.front().row());
+    });
     m_fields = new QWidget(this);
     m_fields->setObjectName(QStringLiteral("pnlFields"));
     body->addWidget(m_grid, 3);

@@ -84,8 +84,13 @@ TFormXiaoQuMing::TFormXiaoQuMing(const DeskContext& context, QWidget* parent)
     right->addStretch(1);
     root->addLayout(right, 2);
 
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this](const QModelIndex& current) { showRow(current.row()); });
+    // The selected row (click or keys) fills the fields; the grid taking the
+    // focus moves its current cell without selecting and leaves what was typed.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
+        if (!rows.isEmpty())
+            showRow(rows.front().row());
+    });
     connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex& index) { showRow(index.row()); });
     connect(update, &QPushButton::clicked, this, &TFormXiaoQuMing::onUpdate);
     connect(m_delete, &QPushButton::clicked, this, &TFormXiaoQuMing::onDelete);

@@ -124,6 +124,18 @@ TEST_F(DirectoryWindows, CommunityNamesOpenEmptyListSortedAndCopyTheClickedRow)
     EXPECT_EQ(child<QLineEdit>("edt2")->text(), QStringLiteral("12"));
 }
 
+TEST_F(DirectoryWindows, CommunityGridTakingTheFocusKeepsWhatWasTyped)
+{
+    addName("南苑", 3);
+    open(std::make_unique<TFormXiaoQuMing>(m_desk.context()));
+    child<QLineEdit>("edt1")->setText(QStringLiteral("北苑"));
+    child<QLineEdit>("edt2")->setText(QStringLiteral("4"));
+    child<QTableView>("dbgrdXiaoQu")->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(child<QLineEdit>("edt1")->text(), QStringLiteral("北苑"));
+    EXPECT_EQ(child<QLineEdit>("edt2")->text(), QStringLiteral("4"));
+}
+
 TEST_F(DirectoryWindows, CommunityUpdateRenamesTheBuildingAndEmptiesTheFields)
 {
     addName("南苑", 3);
@@ -245,6 +257,22 @@ TEST_F(DirectoryWindows, ResidentAddTakesTheUnitsConverterAndTheToolRowGivesWayW
     click("btnCancel");
     EXPECT_TRUE(child<QPushButton>("btnAdd")->isVisible());
     EXPECT_FALSE(child<QPushButton>("btnExecute")->isVisible());
+}
+
+TEST_F(DirectoryWindows, ResidentGridTakingTheFocusKeepsWhatWasTyped)
+{
+    addResident(1, 1, 101, QStringLiteral("甲"));
+    open(std::make_unique<TFormZhuHuXinXi>(m_desk.context()));
+    click("btnQuery");
+    click("btnClear");
+    click("btnAdd");
+    child<QSpinBox>("seFangHao")->setValue(102);
+    child<QLineEdit>("edtHuZhuXingMing")->setText(QStringLiteral("乙"));
+    child<QTableView>("dbgrdList")->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(child<QLineEdit>("edtHuZhuXingMing")->text(), QStringLiteral("乙"));
+    EXPECT_EQ(child<QSpinBox>("seFangHao")->value(), 102);
+    EXPECT_EQ(child<QLabel>("Idx")->text(), QStringLiteral("-1"));
 }
 
 TEST_F(DirectoryWindows, ResidentOfAUnitWithoutDoorHostIsRefused)
