@@ -2,6 +2,7 @@
 #include "cards/ui/TfrmUserCard.h"
 
 #include "cards/CardHolderSearch.h"
+#include "data/DataModule.h"
 #include "testkit/TestDesk.h"
 #include "testkit/WindowShot.h"
 
@@ -228,6 +229,17 @@ TEST_F(CardWindowSearch, ShowsTheChosenSearchAndTheClickedCard)
     EXPECT_EQ(child<QLabel>("lblCount")->text(), QStringLiteral("2"));
     EXPECT_EQ(child<QLineEdit>("edtCardID")->text(), QStringLiteral("0000000012"));
     EXPECT_EQ(child<QLineEdit>("edtName2")->text(), QStringLiteral("李四"));
+
+    // "修改信息" runs the search again: both cards stay in the navigation.
+    child<QLineEdit>("edtName2")->setText(QStringLiteral("李四改"));
+    m_desk.prompt().setNextAnswer(PromptAnswer::Yes);
+    QTest::mouseClick(child<QPushButton>("RzBitBtnUpdate"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>("lblCount")->text(), QStringLiteral("2"));
+    EXPECT_EQ(m_desk.db()
+                  .Query(QStringLiteral("select XinMing from ZhuHuCard where CardID = '0000000012'"))
+                  .value(0, QStringLiteral("XinMing"))
+                  .toString(),
+        QStringLiteral("李四改"));
 
     m_sawSearch = false;
     answerSearch([](QWidget* search) {
