@@ -25,7 +25,7 @@ RegisterFlow::RegisterFlow(RegisterSource& source, TDataModule1& db)
 
 QString RegisterFlow::modeLine() const
 {
-    return QStringLiteral("执行功能：") + RegisterModeText(m_mode);
+    return m_modePrefix + RegisterModeText(m_mode);
 }
 
 QString RegisterFlow::noRowText(RegisterMode mode)

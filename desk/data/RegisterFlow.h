@@ -66,6 +66,8 @@ public:
 
     RegisterMode mode() const { return m_mode; }
     QString modeLine() const;
+    // The text before the mode ("执行功能：" unless a register reads otherwise).
+    void setModeLinePrefix(QString prefix) { m_modePrefix = std::move(prefix); }
     // "执行" / "取消" are shown.
     bool confirming() const { return m_confirming; }
     qint64 key() const { return m_key; }
@@ -112,6 +114,7 @@ private:
     TDataModule1& m_db;
     Observer* m_observer = nullptr;
     RegisterMode m_mode = RegisterMode::Query;
+    QString m_modePrefix = QStringLiteral("执行功能：");
     bool m_confirming = false;
     SqlRows m_rows;
     int m_current = -1;

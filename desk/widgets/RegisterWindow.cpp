@@ -103,8 +103,13 @@ void RegisterWindow::buildLayout()
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_model = new QStandardItemModel(this);
     m_grid->setModel(m_model);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this](const QModelIndex& current, const QModelIndex&) { onGridRowChanged(current.row()); });
+    // The selected row (click or keys) is the current record. The grid
+    // taking the focus moves its current cell without selecting: that picks
+    // nothing, or Tab into the grid would overwrite the typed fields.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
+        onGridRowChanged(rows.isEmpty() ? -1 : rows.front().row());
+    });
     m_fields = new QWidget(this);
     m_fields->setObjectName(QStringLiteral("pnlFields"));
     body->addWidget(m_grid, 3);
@@ -130,6 +135,18 @@ void RegisterWindow::setButtonShown(RegisterButton which, bool shown)
 {
     if (QPushButton* b = button(which))
         b->setVisible(shown);
+}
+
+void RegisterWindow::setButtonOrder(const QList<RegisterButton>& order)
+{
+    int at = 0;
+    for (RegisterButton which : order) {
+        QPushButton* b = button(which);
+        if (!b)
+            continue;
+        m_toolRow->removeWidget(b);
+        m_toolRow->insertWidget(at++, b);
+    }
 }
 
 QPushButton* RegisterWindow::addToolButton(const QString& objectName, const QString& text)

@@ -44,6 +44,9 @@ public:
     QPushButton* button(RegisterButton which) const;
     // Hides a button the register does not offer.
     void setButtonShown(RegisterButton which, bool shown);
+    // Lays the tool row's buttons out in this order (those not named keep
+    // their place after them, before the row's own buttons).
+    void setButtonOrder(const QList<RegisterButton>& order);
     // Adds a window's own button to the tool row, before "退出" (e.g. "初始化").
     QPushButton* addToolButton(const QString& objectName, const QString& text);
 

@@ -1,8 +1,10 @@
 #include "TfrmUserCard.h"
 
 #include "cards/CardDoorState.h"
+#include "cards/CardHolderSearch.h"
 #include "cards/CardQuery.h"
 #include "cards/ui/CardNumberEdit.h"
+#include "cards/ui/TFormSearchUser.h"
 #include "link/DownloadRun.h"
 #include "registry/DoorHosts.h"
 #include "shell/LogFile.h"
@@ -371,9 +373,8 @@ QWidget* TfrmUserCard::buildPages(QWidget* parent)
     auto* owner = new QWidget(m_pages);
     auto* ownerLayout = new QVBoxLayout(owner);
     auto* search = makeButton(QStringLiteral("rzbtbtn1"), QStringLiteral("查询用户"), {}, owner);
-    // The resident search window it opens is not part of the station yet.
-    search->setEnabled(false);
-    search->setToolTip(QStringLiteral("住户查询窗口暂不可用：请在卡号框输入卡号后回车"));
+    search->setToolTip(QStringLiteral("按房号、卡号或姓名查找已登记的卡"));
+    connect(search, &QPushButton::clicked, this, &TfrmUserCard::onSearchUser);
     auto* clear = makeButton(QStringLiteral("rzbtbtn4"), QStringLiteral("清空输入"), {}, owner);
     auto* add = makeButton(QStringLiteral("RzBitBtn1"), QStringLiteral("新增用户"), {}, owner);
     m_update = makeButton(QStringLiteral("RzBitBtnUpdate"), QStringLiteral("修改信息"), {}, owner);
@@ -485,6 +486,7 @@ void TfrmUserCard::loadUnits()
 void TfrmUserCard::loadCard(const CardNumber& card)
 {
     m_card->setText(card.text());
+    m_search.reset();
     m_rows = CardRowsFor(m_context.data, card);
     m_lists.load(card);
     m_chosen.reset();
@@ -699,12 +701,32 @@ void TfrmUserCard::onEdit()
             m_context.prompt().warning(result.message);
         return;
     }
-    if (const std::optional<CardNumber> number = CardNumber::parse(m_card->text())) {
+    if (m_search) {
+        // The resident search stays the current query: it runs again.
+        m_rows = SearchCardHolders(m_context.data, *m_search).rows;
+        showQuery(idx);
+    } else if (const std::optional<CardNumber> number = CardNumber::parse(m_card->text())) {
         m_rows = CardRowsFor(m_context.data, *number);
         m_lists.load(*number);
         showQuery(idx);
     }
     resetCardEntry();
+}
+
+void TfrmUserCard::onSearchUser()
+{
+    if (m_downloading)
+        return;
+    TFormSearchUser search(m_context, this);
+    if (search.exec() != QDialog::Accepted)
+        return;
+    const std::optional<CardSearch> chosen = search.chosen();
+    if (!chosen)
+        return;
+    m_search = chosen;
+    m_rows = SearchCardHolders(m_context.data, *m_search).rows;
+    m_chosen.reset();
+    showQuery();
 }
 
 void TfrmUserCard::onDelete()

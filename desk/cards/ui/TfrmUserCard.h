@@ -82,12 +82,16 @@ private:
     void onAdd();
     void onEdit();
     void onDelete();
+    // "查询用户": the search window's choice becomes the current query.
+    void onSearchUser();
 
     void onDownload();
 
     const DeskContext& m_context;
     UserCardLists m_lists;
     QList<CardRow> m_rows;
+    // The resident search the rows came from; none when they are a typed card's.
+    std::optional<CardSearch> m_search;
     int m_position = -1;
     std::optional<DoorUnit> m_chosen;
     bool m_downloading = false;

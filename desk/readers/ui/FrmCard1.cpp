@@ -10,6 +10,7 @@
 #include "context/DeskContext.h"
 #include "data/DataModule.h"
 #include "data/SqlDialect.h"
+#include "directory/ui/OpenDirectory.h"
 #include "operators/Operators.h"
 #include "shell/Clock.h"
 #include "widgets/RefreshCoalescer.h"
@@ -136,6 +137,8 @@ TFrmCard1::TFrmCard1(const DeskContext& context, QWidget* parent)
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& current) { showCardsOf(current); });
     connect(m_swipes, &QTableView::doubleClicked, this, &TFrmCard1::onSwipeDoubleClicked);
+    m_cards->setToolTip(QStringLiteral("双击一张卡打开该户的住户信息（级别3以上）"));
+    connect(m_cards, &QTableView::doubleClicked, this, &TFrmCard1::onCardDoubleClicked);
     setFocusProxy(m_tree);
     applyLevelRules(0);
 }
@@ -162,10 +165,12 @@ QWidget* TFrmCard1::buildToolRow()
     m_btnReaderParams = reader;
     wireReaderButtons();
     // Their windows come later: present, disabled, and saying so.
-    for (QPushButton* later : { batch, names }) {
+    for (QPushButton* later : { batch }) {
         later->setEnabled(false);
         later->setToolTip(kLaterText);
     }
+    names->setToolTip(QStringLiteral("设置每栋楼所属的小区名称；左边的树按小区分组"));
+    connect(names, &QPushButton::clicked, this, &TFrmCard1::openCommunityNames);
     m_levelButtons = { m_btnUserCard, batch, test, reader };
     for (QPushButton* button : { m_btnUserCard, batch, m_btnQuery, test, reader, names }) {
         button->setMinimumWidth(96);
@@ -458,6 +463,22 @@ void TFrmCard1::openReaderParams()
 {
     TFormCardParam window(m_context, this);
     window.exec();
+}
+
+void TFrmCard1::openCommunityNames()
+{
+    OpenCommunityNames(m_context, this);
+    // The tree groups the buildings by these names.
+    rebuildTree();
+}
+
+void TFrmCard1::onCardDoubleClicked(const QModelIndex& index)
+{
+    // The residents register opens for the levels that may open it elsewhere.
+    if (!index.isValid() || !RightsFor(m_level).residents)
+        return;
+    const auto number = [&](int column) { return m_cardsModel->value(index.row(), column).toInt(); };
+    OpenResidentsOfFlat(m_context, number(0), number(1), number(2), this);
 }
 
 } // namespace desk

@@ -65,6 +65,9 @@ private:
     void normaliseCardNo();
     void openCardWindow(const QString& cardId);
     void onSwipeDoubleClicked(const QModelIndex& index);
+    // "小区名称", and the residents of a card's flat by a double click on it.
+    void openCommunityNames();
+    void onCardDoubleClicked(const QModelIndex& index);
     SwipeSearchInput searchInput() const;
     // "测试用户卡" and "读卡器参数".
     void wireReaderButtons();

@@ -129,7 +129,7 @@ TEST_F(CardPanelTest, OpensOnTheTreeWithTheCardsOfEveryUnitAndTheLaterButtonsDis
     EXPECT_EQ(topCount(), 2);
     EXPECT_EQ(tree()->currentIndex().data().toString(), QStringLiteral("小区单元"));
     EXPECT_EQ(find<QTableView>("dbgrdUserCard")->model()->rowCount(), 2) << "the top lists every card";
-    for (const char* name : { "btnBatchCard", "btnXiaoQuMing" }) {
+    for (const char* name : { "btnBatchCard" }) {
         auto* button = find<QPushButton>(name);
         EXPECT_FALSE(button->isEnabled()) << name;
         EXPECT_EQ(button->toolTip(), TFrmCard1::kLaterText) << name;
