@@ -41,6 +41,9 @@ inline constexpr DownloadPolicy kReaderParametersPolicy { 3, 3000, 0, 0 };
 inline constexpr DownloadPolicy kCardTestPolicy { 1, 2000, 0, 0, true, true };
 // Notice frames: handed over with 300 ms after each, nothing awaited.
 inline constexpr DownloadPolicy kNoticePolicy { 1, 0, 0, 300, false };
+// The management address (0x76): handed over with 200 ms after each host,
+// nothing awaited.
+inline constexpr DownloadPolicy kManagementAddressPolicy { 1, 0, 0, 200, false };
 
 // One command of a download. Building and unit are the operator's decimal
 // numbers of the addressed door host; everyHost sends to all door hosts,

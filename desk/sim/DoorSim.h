@@ -41,6 +41,8 @@ struct SimHost {
     int checkMode = -1; // last check mode told, -1 none yet
     int resets = 0; // network resets taken
     int framesTaken = 0;
+    // The management address last told (0x76), "a.b.c.d"; empty when none.
+    QString managementAddress;
     // The payloads this host acknowledged with result 1, when the answer left.
     QList<QByteArray> acknowledged;
 };
@@ -48,7 +50,8 @@ struct SimHost {
 // Plays IP converters and the door hosts behind them: binds each converter's
 // address and port, answers every frame addressed to one host it plays with
 // that host's own acknowledgement 0x73 (its building and unit), keeps each
-// host's card table (0x70 add, 0x71 delete, 0x72 clear), takes frames for
+// host's card table (0x70 add, 0x71 delete, 0x72 clear) and the management
+// address it was told (0x76), takes frames for
 // every host (0xFF/0xFF, the check mode, the network reset) without
 // answering, as the station awaits nothing for them, and sends swipe reports
 // on request.
