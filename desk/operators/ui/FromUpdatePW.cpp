@@ -19,7 +19,7 @@ namespace desk {
 
 namespace {
 
-constexpr QSize kLaidOutSize(380, 210);
+constexpr QSize kLaidOutSize(380, 170);
 
 } // namespace
 
@@ -87,6 +87,7 @@ void TfromUpdatePW::build()
         buttons->addWidget(b);
     }
     root->addLayout(buttons);
+    root->addStretch();
     connect(m_edtOldPw, &QLineEdit::returnPressed, m_edtNewPw1, [this] { m_edtNewPw1->setFocus(); });
     connect(m_edtNewPw1, &QLineEdit::returnPressed, m_edtNewPw2, [this] { m_edtNewPw2->setFocus(); });
     connect(m_edtNewPw2, &QLineEdit::returnPressed, this, &TfromUpdatePW::onOk);

@@ -73,6 +73,9 @@ TEST_F(IpDefaultWindow, ShowsTheManagementAddressApartFromTheConverterTarget)
     EXPECT_TRUE(child<QRadioButton>(window, "rbAll")->isChecked());
     child<QSpinBox>(window, "seIP4")->setValue(7);
     EXPECT_EQ(child<QLabel>(window, "pnlManagementIp")->text(), QStringLiteral("192.168.1.7"));
+    child<QTabWidget>(window, "pgcIP")->setCurrentIndex(1);
+    window.show();
+    testkit::saveWindowShot(window, QStringLiteral("ip-default-ports"));
 }
 
 TEST_F(IpDefaultWindow, PushesToEveryHostThatResolvesAndNamesTheRest)
