@@ -231,9 +231,10 @@ QWidget* TFormIPDefault::buildPortsTab()
     m_edt6 = portBox(page, QStringLiteral("edt6"), settings.LocalPort(), QStringLiteral("本机Port"));
     form->addRow(QStringLiteral("对方Port："), m_edt5);
     form->addRow(QStringLiteral("本机Port："), m_edt6);
-    auto* note = new QLabel(QStringLiteral("IP地址：本机（管理中心电脑）的地址，“下载”把它发给门口主机。\n"
-                                           "转换器网段：IP转换器地址的前三段，最后一段是转换器号。\n"
-                                           "对方Port：IP转换器接收命令的端口；本机Port：本机接收刷卡记录的端口，两者不能相同。"),
+    auto* note = new QLabel(
+        QStringLiteral("IP地址：本机（管理中心电脑）的地址，“下载”把它发给门口主机。\n"
+                       "转换器网段：IP转换器地址的前三段，最后一段是转换器号。\n"
+                       "对方Port：IP转换器接收命令的端口；本机Port：本机接收刷卡记录的端口，两者不能相同。"),
         page);
     note->setObjectName(QStringLiteral("lblPortsNote"));
     note->setWordWrap(true);
