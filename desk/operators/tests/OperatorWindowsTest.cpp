@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,21 @@ TEST_F(OperatorWindows, AddsAnOperatorWithTheDefaultPasswordWhoThenSignsIn)
     EXPECT_EQ(m_desk.prompt().shown().last().buttons, PromptButtons::Ok);
     EXPECT_EQ(count(QStringLiteral("0200")), 1);
     testkit::saveWindowShot(window, QStringLiteral("operator"));
+}
+
+TEST_F(OperatorWindows, AnOperatorIsEnteredFromTheKeyboardAlone)
+{
+    TFormOperator window(m_desk.context());
+    click(window, "btnAdd");
+    QTest::keyClicks(child<QLineEdit>(window, "edtUserCode"), QStringLiteral("0400"));
+    QTest::keyClick(child<QLineEdit>(window, "edtUserCode"), Qt::Key_Return);
+    QTest::keyClicks(child<QLineEdit>(window, "edtOptName"), QStringLiteral("Li Lei"));
+    QTest::keyClick(child<QLineEdit>(window, "edtOptName"), Qt::Key_Return);
+    QTest::keyClick(child<QLineEdit>(window, "edtOptGroup"), Qt::Key_Return);
+    EXPECT_EQ(count(QStringLiteral("0400")), 0) << "Enter before the last box only moves on";
+    QTest::keyClick(child<QSpinBox>(window, "seLevel"), Qt::Key_Return);
+    EXPECT_EQ(count(QStringLiteral("0400")), 1);
+    EXPECT_EQ(LoadSignedInOperator(m_desk.db(), QStringLiteral("0400")).OptName, QStringLiteral("Li Lei"));
 }
 
 TEST_F(OperatorWindows, RefusesALevelAboveTheOperatorsOwnWithAbort)

@@ -6,6 +6,7 @@
 #include "widgets/WindowGeometry.h"
 
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,6 +96,12 @@ void TFormOperator::buildFields()
         form->addRow(label, box);
     }
     column->addLayout(form);
+    // Enter moves from box to box; in the level box it does "执行" while it
+    // is offered, so an operator is entered from the keyboard alone.
+    connect(m_edtUserCode, &QLineEdit::returnPressed, m_edtOptName, [this] { m_edtOptName->setFocus(); });
+    connect(m_edtOptName, &QLineEdit::returnPressed, m_edtOptGroup, [this] { m_edtOptGroup->setFocus(); });
+    connect(m_edtOptGroup, &QLineEdit::returnPressed, m_seLevel, [this] { m_seLevel->setFocus(); });
+    m_seLevel->installEventFilter(this);
     auto* hint = new QLabel(QStringLiteral("（提示：输入 空值 查询全部记录）"), area);
     hint->setObjectName(QStringLiteral("lblHint"));
     hint->setWordWrap(true);
@@ -104,6 +111,20 @@ void TFormOperator::buildFields()
     password->setWordWrap(true);
     column->addWidget(password);
     column->addStretch();
+}
+
+bool TFormOperator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_seLevel && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (auto* execute = findChild<QPushButton*>(QStringLiteral("btnExecute"));
+                execute && execute->isVisibleTo(this))
+                execute->click();
+            return true;
+        }
+    }
+    return RegisterWindow::eventFilter(watched, event);
 }
 
 QString TFormOperator::codeFilter()

@@ -27,6 +27,7 @@ public:
     void done(int result) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void clearFields() override;
     void fillFields(const RegisterFields& row) override;
     RegisterFields readFields() const override;
