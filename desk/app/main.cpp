@@ -43,6 +43,7 @@ int main(int argc, char** argv)
     if (const QString notice = desk::StationOptionsNotice(location.optionsFile(), options); !notice.isEmpty())
         desk::prompt().warning(notice, desk::PromptButtons::Ok);
     desk::LogonSignIn logon;
+    logon.setDefaultPassword(options.defaultPassword);
     desk::StationSetup setup;
     setup.dataDirectory = location.directory();
     setup.signIn = &logon;

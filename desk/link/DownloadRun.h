@@ -48,6 +48,9 @@ inline constexpr DownloadPolicy kNoticePolicy { 1, 0, 0, 300, false };
 // own answer report (the run with a StepReportMatch).
 inline constexpr DownloadPolicy kReadBackCountPolicy { 1, 2000, 0, 0 };
 inline constexpr DownloadPolicy kReadBackCardPolicy { 3, 2000, 0, 0 };
+// The management address (0x76): handed over with 200 ms after each host,
+// nothing awaited.
+inline constexpr DownloadPolicy kManagementAddressPolicy { 1, 0, 0, 200, false };
 
 // One command of a download. Building and unit are the operator's decimal
 // numbers of the addressed door host; everyHost sends to all door hosts,

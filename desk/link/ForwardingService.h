@@ -2,10 +2,18 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <functional>
 
 namespace desk {
+
+// What a change of the service's ports came to.
+enum class PortChange {
+    Applied, // the service listens and sends on the new ports now
+    RestartNeeded, // kept for the next start; the old ports stay in use until then
+    Failed, // the new local port could not be bound; the old ports stay in use
+};
 
 // The forwarding service carries the station's frames to the IP converters
 // and delivers the datagrams that come back. Delivery happens on the thread
@@ -24,6 +32,16 @@ public:
     virtual bool BroadcastData(QByteArrayView frame) = 0;
     // Stops listening; nothing is delivered afterwards.
     virtual void StopService() = 0;
+
+    // Moves the service to new ports while it runs. A service that cannot
+    // says RestartNeeded: the new ports apply at its next start.
+    virtual PortChange ChangePorts(quint16 localPort, quint16 remotePort, QString* error)
+    {
+        Q_UNUSED(localPort)
+        Q_UNUSED(remotePort)
+        Q_UNUSED(error)
+        return PortChange::RestartNeeded;
+    }
 };
 
 // The station without a forwarding service: every send fails.

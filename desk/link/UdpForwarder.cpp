@@ -223,6 +223,58 @@ void UdpForwarder::StopService()
     m_deliver = nullptr;
 }
 
+PortChange UdpForwarder::ChangePorts(quint16 localPort, quint16 remotePort, QString* error)
+{
+    if (!m_receiver) {
+        m_config.localPort = localPort;
+        m_config.remotePort = remotePort;
+        return PortChange::RestartNeeded;
+    }
+    if (localPort == m_boundPort) {
+        m_config.localPort = localPort;
+        m_config.remotePort = remotePort;
+        return PortChange::Applied;
+    }
+    UdpForwarderConfig config = m_config;
+    config.localPort = localPort;
+    config.remotePort = remotePort;
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("UdpReceiver"));
+    auto* receiver = new UdpReceiver(*this);
+    receiver->moveToThread(thread);
+    thread->start();
+    bool opened = false;
+    QString why;
+    quint16 port = 0;
+    int granted = 0;
+    QMetaObject::invokeMethod(
+        receiver, [&] { opened = receiver->open(config, &why, &port, &granted); }, Qt::BlockingQueuedConnection);
+    if (!opened) {
+        thread->quit();
+        thread->wait();
+        delete receiver;
+        delete thread;
+        if (error)
+            *error = why;
+        return PortChange::Failed;
+    }
+    UdpReceiver* old = m_receiver;
+    QThread* oldThread = m_thread;
+    QMetaObject::invokeMethod(
+        old, [old] { old->close(); }, Qt::BlockingQueuedConnection);
+    oldThread->quit();
+    oldThread->wait();
+    delete old;
+    delete oldThread;
+    m_receiver = receiver;
+    m_thread = thread;
+    m_config = config;
+    m_boundPort = port;
+    m_granted = granted;
+    m_error.clear();
+    return PortChange::Applied;
+}
+
 bool UdpForwarder::isRunning() const
 {
     return m_receiver != nullptr;

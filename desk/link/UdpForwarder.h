@@ -78,6 +78,12 @@ public:
     bool StartService(Delivery deliver) override;
     bool BroadcastData(QByteArrayView frame) override;
     void StopService() override;
+    // A new local port is bound on a receiver of its own before the old one
+    // is let go, so a port that cannot be bound leaves the service as it
+    // was (Failed, the reason in `error`). Datagrams already received are
+    // still delivered. A service that is not running keeps the ports for its
+    // next start (RestartNeeded).
+    PortChange ChangePorts(quint16 localPort, quint16 remotePort, QString* error) override;
 
     bool isRunning() const;
     // The port actually bound (the chosen one when localPort is 0).

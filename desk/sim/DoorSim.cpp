@@ -287,6 +287,14 @@ void DoorSim::apply(SimHost& host, quint8 code, QByteArrayView payload)
     case kCommandNetworkReset:
         ++host.resets;
         break;
+    case 0x76: // management address: [0x76, b, u, FF, FF, 5, a, b, c, d]
+        if (payload.size() >= 10)
+            host.managementAddress = QStringLiteral("%1.%2.%3.%4")
+                                         .arg(static_cast<quint8>(payload[6]))
+                                         .arg(static_cast<quint8>(payload[7]))
+                                         .arg(static_cast<quint8>(payload[8]))
+                                         .arg(static_cast<quint8>(payload[9]));
+        break;
     default:
         if (isNoticeCode(code))
             applyNotice(host, code, payload);

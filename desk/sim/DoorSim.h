@@ -47,6 +47,8 @@ struct SimHost {
     int checkMode = -1; // last check mode told, -1 none yet
     int resets = 0; // network resets taken
     int framesTaken = 0;
+    // The management address last told (0x76), "a.b.c.d"; empty when none.
+    QString managementAddress;
     // The payloads this host acknowledged with result 1, when the answer left.
     QList<QByteArray> acknowledged;
     // The card reader's parameters: management cards (0x80 add, 0x85
@@ -66,11 +68,12 @@ QString NoticeText(const SimHost& host);
 // Plays IP converters and the door hosts behind them: binds each converter's
 // address and port, answers every frame addressed to one host it plays with
 // that host's own acknowledgement 0x73 (its building and unit), keeps each
-// host's card table (0x70 add, 0x71 delete, 0x72 clear) and its reader's
-// management cards and unlock time (0x80, 0x85, 0x81), answers the card
-// status test 0x7C with result 1 only for a card it holds, answers the
-// read-back questions (0x9B, 0x9A) with the reports of link/ReadBackFrames.h
-// instead of an acknowledgement, takes frames for
+// host's card table (0x70 add, 0x71 delete, 0x72 clear), its reader's
+// management cards and unlock time (0x80, 0x85, 0x81) and the management
+// address it was told (0x76), answers the card status test 0x7C with result
+// 1 only for a card it holds, answers the read-back questions (0x9B, 0x9A)
+// with the reports of link/ReadBackFrames.h instead of an acknowledgement,
+// takes frames for
 // every host (0xFF/0xFF, the check mode, the network reset) without
 // answering, as the station awaits nothing for them, and sends swipe reports
 // on request.

@@ -98,6 +98,8 @@ QString SimConsole::execute(const QString& line)
                        .arg(c.port)
                        .arg(h.cards.size())
                        .arg(faultsText(h.faults));
+            if (!h.managementAddress.isEmpty())
+                out.last() += QStringLiteral(", management %1").arg(h.managementAddress);
         }
         return out.isEmpty() ? QStringLiteral("no hosts") : out.join(QLatin1Char('\n'));
     }

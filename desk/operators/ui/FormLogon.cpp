@@ -1,5 +1,7 @@
 #include "FormLogon.h"
 
+#include "HashMaskStyle.h"
+
 #include "operators/Operators.h"
 #include "shell/Prompt.h"
 #include "widgets/WindowGeometry.h"
@@ -9,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QProxyStyle>
 #include <QPushButton>
 
 // The built-in face lives in this library's resources; a static library's
@@ -25,20 +26,6 @@ namespace {
 
 constexpr int kWidth = 581;
 constexpr int kHeight = 425;
-
-// The password box shows "#" for every character, at once.
-class HashMaskStyle final : public QProxyStyle {
-public:
-    int styleHint(
-        StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_LineEdit_PasswordCharacter)
-            return '#';
-        if (hint == SH_LineEdit_PasswordMaskDelay)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 QLabel* faceLabel(QWidget* parent, const QString& text, int pointSize, const QRect& geometry)
 {

@@ -97,6 +97,25 @@ TEST_F(Estate, CardTableFollowsAcknowledgedCommands)
     EXPECT_TRUE(m_sim.host(0x01, 0x01)->cards.isEmpty());
 }
 
+TEST_F(Estate, KeepsTheManagementAddressItWasToldAndShowsIt)
+{
+    const QByteArray payload = QByteArray::fromHex("760102ffff05c0a8010a");
+    AckOutcome outcome = m_wait.sendAndWait(payload);
+    ASSERT_EQ(outcome.status, AckStatus::Acknowledged);
+    m_link.clearAckFlag();
+    EXPECT_EQ(m_sim.host(0x01, 0x02)->managementAddress, QStringLiteral("192.168.1.10"));
+    EXPECT_TRUE(m_sim.host(0x01, 0x01)->managementAddress.isEmpty()) << "only the addressed host takes it";
+
+    // A short frame changes nothing.
+    ASSERT_EQ(m_wait.sendAndWait(QByteArray::fromHex("760102ffff05c0a8")).status, AckStatus::Acknowledged);
+    EXPECT_EQ(m_sim.host(0x01, 0x02)->managementAddress, QStringLiteral("192.168.1.10"));
+
+    SimConsole console(m_sim);
+    const QString hosts = console.execute(QStringLiteral("hosts"));
+    EXPECT_TRUE(hosts.contains(QStringLiteral("1-2 at 127.0.31.2:"))) << hosts.toStdString();
+    EXPECT_TRUE(hosts.contains(QStringLiteral("management 192.168.1.10"))) << hosts.toStdString();
+}
+
 TEST_F(Estate, FaultsOnRequest)
 {
     SimConsole console(m_sim);
