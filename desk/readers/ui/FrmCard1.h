@@ -42,6 +42,9 @@ public:
     ~TFrmCard1() override;
 
     void setCardWindowOpener(CardWindowOpener opener) { m_openCardWindow = std::move(opener); }
+    // Opens the batch window for a unit (and a holder node's card), modally.
+    using BatchWindowOpener = std::function<void(int building, int unit, const QString& cardId)>;
+    void setBatchWindowOpener(BatchWindowOpener opener);
 
     // Rebuilds the tree (keeping the selected node where it still exists),
     // lists its cards and, in live mode, the newest swipes.
@@ -65,10 +68,13 @@ private:
     void normaliseCardNo();
     void openCardWindow(const QString& cardId);
     void onSwipeDoubleClicked(const QModelIndex& index);
+    void openBatchWindow();
     SwipeSearchInput searchInput() const;
 
     const DeskContext& m_context;
     CardWindowOpener m_openCardWindow;
+    BatchWindowOpener m_openBatchWindow;
+    QPushButton* m_btnBatchCard = nullptr;
     QPushButton* m_btnUserCard = nullptr;
     QPushButton* m_btnQuery = nullptr;
     QList<QPushButton*> m_levelButtons;
