@@ -156,7 +156,7 @@ QWidget* TFrmCard1::buildToolRow()
     auto* reader = makeButton(QStringLiteral("btnReaderParams"), QStringLiteral("读卡器参数"), row);
     auto* names = makeButton(QStringLiteral("btnXiaoQuMing"), QStringLiteral("小区名称"), row);
     // Their windows come later: present, disabled, and saying so.
-    for (QPushButton* later : { test, reader, names }) {
+    for (QPushButton* later : { batch, test, reader, names }) {
         later->setEnabled(false);
         later->setToolTip(kLaterText);
     }
@@ -273,8 +273,8 @@ void TFrmCard1::applyLevelRules(int level)
 {
     m_level = level;
     const bool open = RightsFor(level).cardPanelFunctions;
-    // Only the card window comes with this panel so far; the others stay
-    // disabled whatever the level.
+    // The card window and, once the station gives its opener, the batch
+    // window come with this panel so far; the others stay disabled.
     m_btnUserCard->setEnabled(open);
     m_btnBatchCard->setEnabled(open && m_openBatchWindow);
 }

@@ -97,13 +97,13 @@ TEST_F(BatchCardWindow, ShowsTheUnitsListsAndTakesCards)
     EXPECT_EQ(child<QLabel>("lblTotal")->text(), QStringLiteral("5"));
 
     // A registered card shows its holder; an unknown one the register panel.
-    enterCard(QStringLiteral("100"));
-    EXPECT_EQ(child<QLabel>("rzstspnName")->text(), QStringLiteral("住户0"));
-    EXPECT_FALSE(child<QWidget>("pnlCardReg")->isVisible());
     enterCard(QStringLiteral("777"));
     EXPECT_TRUE(child<QWidget>("pnlCardReg")->isVisible());
     EXPECT_EQ(grid("dbgrdh2")->rowCount(), 6);
     EXPECT_EQ(grid("dbgrdh2")->item(5, 0)->text(), QStringLiteral("0000000777"));
+    enterCard(QStringLiteral("100"));
+    EXPECT_EQ(child<QLabel>("rzstspnName")->text(), QStringLiteral("住户0"));
+    EXPECT_FALSE(child<QWidget>("pnlCardReg")->isVisible());
     testkit::saveWindowShot(*m_window, QStringLiteral("batch-card"));
 }
 
