@@ -34,18 +34,21 @@ int intOrZero(const QString& text)
     return ok ? v : 0;
 }
 
+// The expiry as spreadsheets write it: year, month and day with "/", "-" or
+// "." between them, perhaps with a time after it.
 std::optional<QDate> expiryOf(const QString& text)
 {
-    const QString t = text.trimmed();
-    for (const QString& format :
-        { QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy.M.d"),
-            QStringLiteral("yyyy/M/d H:mm:ss"), QStringLiteral("yyyy-M-d H:mm:ss"), QStringLiteral("yyyy/M/d H:mm") }) {
-        const QDateTime dt = QDateTime::fromString(t, format);
-        if (dt.isValid())
-            return dt.date();
-        const QDate d = QDate::fromString(t, format);
-        if (d.isValid())
-            return d;
+    const QString day = text.trimmed().section(u' ', 0, 0);
+    for (const QChar separator : { u'/', u'-', u'.' }) {
+        const QStringList parts = day.split(separator);
+        if (parts.size() != 3 || parts[0].size() != 4)
+            continue;
+        bool y = false;
+        bool m = false;
+        bool d = false;
+        const QDate date(parts[0].toInt(&y), parts[1].toInt(&m), parts[2].toInt(&d));
+        if (y && m && d && date.isValid())
+            return date;
     }
     return std::nullopt;
 }
@@ -127,7 +130,8 @@ public:
     }
 
 private:
-    static constexpr int kRowsPerInsert = 50;
+    // Few enough rows that binding by name stays cheap.
+    static constexpr int kRowsPerInsert = 5;
 
     static QString insertStatement(int rows)
     {

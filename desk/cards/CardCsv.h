@@ -64,7 +64,7 @@ struct CsvImportResult {
 };
 
 // Lines stored together in one transaction.
-inline constexpr int kImportBatchLines = 2000;
+inline constexpr int kImportBatchLines = 20000;
 
 // Imports the file into `target`: each line authorises its card there (not
 // yet downloaded); a line with a room number also writes the card's register
