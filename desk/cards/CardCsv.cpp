@@ -21,6 +21,24 @@ QString intText(const QVariant& v)
     return v.isNull() ? QStringLiteral("0") : QString::number(v.toLongLong());
 }
 
+// A stored expiry as the file writes it, "yyyy/MM/dd". The stored form
+// starts with the day as "yyyy-MM-dd": sliced, since reading it as a local
+// date and time would ask the time-zone files for every row.
+QString expiryText(const QVariant& stored)
+{
+    if (stored.isNull())
+        return {};
+    const QString text = stored.toString();
+    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-') {
+        QString day = text.left(10);
+        day[4] = u'/';
+        day[7] = u'/';
+        return day;
+    }
+    const QDate date = dialect::readDate(stored);
+    return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : QString();
+}
+
 // The card field: what the card boxes take, without blanks around it.
 bool cardField(const QString& text)
 {
@@ -75,7 +93,7 @@ public:
 
     bool prepare(QString* error)
     {
-        return m_db.Exec(QStringLiteral("create temp table if not exists BatchImportRows (CardID TEXT PRIMARY KEY, "
+        return m_db.Exec(QStringLiteral("create temp table if not exists BatchImportRows (CardID TEXT, "
                                         "Registered INTEGER, DongHao INTEGER, DanYuanHao INTEGER, FangHao INTEGER, "
                                         "XinMing TEXT, DianHua TEXT, ExpDate TEXT)"),
                    {}, error)
@@ -307,7 +325,6 @@ CsvExportResult ExportCardCsv(
     for (int i = 0; i < total; ++i) {
         const QVariantList& r = rows.rows[i];
         const bool resident = !r[xI].isNull();
-        const QDate expiry = dialect::readDate(r[cE]);
         chunk += intText(r[cB]);
         chunk += QLatin1Char(',');
         chunk += intText(r[cU]);
@@ -320,8 +337,7 @@ CsvExportResult ExportCardCsv(
         chunk += QLatin1Char(',');
         chunk += CsvSafeField(r[cP].toString(), &result.changedFields);
         chunk += QLatin1Char(',');
-        if (expiry.isValid())
-            chunk += expiry.toString(QStringLiteral("yyyy/MM/dd"));
+        chunk += expiryText(r[cE]);
         chunk += kCrLf;
         if ((i + 1) % kChunkLines == 0) {
             file.write(toGbk(chunk));
