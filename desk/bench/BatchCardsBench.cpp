@@ -51,7 +51,8 @@ double secondsOf(const QElapsedTimer& t)
 
 void ratio(const char* name, double ours, double theirs, double goal)
 {
-    std::printf("%s ratio: %.2f x (%.3f s against %.3f s, goal at most %.2f)\n", name, ours / theirs, ours, theirs, goal);
+    std::printf(
+        "%s ratio: %.2f x (%.3f s against %.3f s, goal at most %.2f)\n", name, ours / theirs, ours, theirs, goal);
     std::fflush(stdout);
 }
 
@@ -132,7 +133,8 @@ void runImportBench()
     process.waitForFinished(-1);
     const double shellSeconds = secondsOf(t);
     if (process.exitCode() != 0) {
-        deskbench::note(QStringLiteral("batch-import: sqlite3 failed: ") + QString::fromUtf8(process.readAllStandardError()));
+        deskbench::note(
+            QStringLiteral("batch-import: sqlite3 failed: ") + QString::fromUtf8(process.readAllStandardError()));
         return;
     }
     deskbench::report(QStringLiteral("batch-import station"), oursSeconds, QStringLiteral("s"));
@@ -160,8 +162,8 @@ void runExportBench()
                    -1, &card, nullptr)
                 == SQLITE_OK
             && sqlite3_prepare_v2(c,
-                   "insert into CardidNDoor (CardID, DongHao, DanYuanHao, DelFlag, DownloadFlag) values (?,?,?,0,1)", -1,
-                   &door, nullptr)
+                   "insert into CardidNDoor (CardID, DongHao, DanYuanHao, DelFlag, DownloadFlag) values (?,?,?,0,1)",
+                   -1, &door, nullptr)
                 == SQLITE_OK;
         for (int i = 0; ok && i < n; ++i) {
             const QString id = cardNumber(i * 13 + 7);
@@ -218,8 +220,8 @@ void runExportBench()
     const double plainSeconds = secondsOf(t);
     sqlite3_close(c);
     deskbench::report(QStringLiteral("batch-export station"), oursSeconds, QStringLiteral("s"));
-    deskbench::report(QStringLiteral("batch-export plain select"), plainSeconds,
-        QStringLiteral("s (%1 rows)").arg(plainRows));
+    deskbench::report(
+        QStringLiteral("batch-export plain select"), plainSeconds, QStringLiteral("s (%1 rows)").arg(plainRows));
     ratio("batch-export", oursSeconds, plainSeconds, 2.0);
 }
 

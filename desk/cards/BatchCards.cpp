@@ -10,9 +10,6 @@ namespace desk {
 
 namespace {
 
-// One unawaited frame to every host, then its pause.
-constexpr DownloadPolicy kBatchStartPolicy { 1, 0, 0, kAfterBatchStartMs, false };
-
 bool truth(const QVariant& v)
 {
     return !v.isNull() && v.toInt() != 0;

@@ -123,7 +123,7 @@ BatchDownloadResult DownloadBatch(
     BatchCardLists& lists, DownloadRun& run, const BatchDownloadRequest& request, const BatchObservers& observers = {});
 
 // The pause after command 107 and after an acknowledged clear.
-inline constexpr int kAfterBatchStartMs = 300;
+inline constexpr int kAfterBatchStartMs = kBatchStartPolicy.afterStepMs;
 inline constexpr int kAfterClearMs = 200;
 
 // Deletes every `CardidNDoor` row of the unit ("删除"); the register is not

@@ -15,6 +15,8 @@ namespace desk {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+// Lines between two progress reports: the window repaints that often.
+constexpr int kProgressLines = 1000;
 
 QString intText(const QVariant& v)
 {
@@ -425,9 +427,9 @@ CsvImportResult ImportCardCsv(
             if (!batch.commit(&error))
                 break;
             result.imported += n;
-            if (progress)
-                progress(i, total - 1);
         }
+        if (progress && i % kProgressLines == 0)
+            progress(i, total - 1);
     }
     if (error.isEmpty()) {
         const int n = batch.lines();

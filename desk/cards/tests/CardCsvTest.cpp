@@ -50,8 +50,9 @@ protected:
     }
     SqlRows register_(const QString& cardId)
     {
-        return m_desk.db().Query(QStringLiteral("select DongHao, DanYuanHao, FangHao, XinMing, GuanXi, DianHua, BeiZhu, "
-                                                "ExpDate from ZhuHuCard where CardID = :c"),
+        return m_desk.db().Query(
+            QStringLiteral("select DongHao, DanYuanHao, FangHao, XinMing, GuanXi, DianHua, BeiZhu, "
+                           "ExpDate from ZhuHuCard where CardID = :c"),
             { { QStringLiteral("c"), cardId } });
     }
     SqlRows doors(int b, int u)
@@ -162,8 +163,8 @@ TEST_F(CardCsv, ImportUpdatesOnlyWhatTheLineCarries)
     card(QStringLiteral("0000000100"), 1, 1, 101, QStringLiteral("张三"), QStringLiteral("111"), QDate(2020, 1, 1),
         QStringLiteral("本人"), QStringLiteral("老住户"));
     door(QStringLiteral("0000000100"), 7, 7, true);
-    const CsvImportResult result = ImportCardCsv(m_desk.db(), { 7, 7 },
-        write(toGbk(kCardCsvHeader + QStringLiteral("\r\n2,3,404,0000000100,,222,\r\n"))));
+    const CsvImportResult result = ImportCardCsv(
+        m_desk.db(), { 7, 7 }, write(toGbk(kCardCsvHeader + QStringLiteral("\r\n2,3,404,0000000100,,222,\r\n"))));
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     const SqlRows rows = register_(QStringLiteral("0000000100"));
     ASSERT_EQ(rows.size(), 1);
@@ -195,8 +196,8 @@ class CardCsvBadLine : public CardCsv, public ::testing::WithParamInterface<BadL
 TEST_P(CardCsvBadLine, StopsThereAndKeepsTheLinesBefore)
 {
     const BadLine& c = GetParam();
-    const QString text = kCardCsvHeader + QStringLiteral("\r\n1,1,1,100,甲,1,\r\n")
-        + QString::fromUtf8(c.line) + QStringLiteral("\r\n1,1,1,300,丙,1,\r\n");
+    const QString text = kCardCsvHeader + QStringLiteral("\r\n1,1,1,100,甲,1,\r\n") + QString::fromUtf8(c.line)
+        + QStringLiteral("\r\n1,1,1,300,丙,1,\r\n");
     const CsvImportResult result = ImportCardCsv(m_desk.db(), { 1, 1 }, write(toGbk(text)));
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.stoppedAtLine, 3);

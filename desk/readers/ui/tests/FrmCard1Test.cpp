@@ -267,8 +267,9 @@ TEST_P(CardPanelBatch, OpensTheBatchWindowForTheSelectedNode)
     const BatchNodeCase& c = GetParam();
     open();
     QList<std::tuple<int, int, QString>> opened;
-    m_window->panel()->setBatchWindowOpener(
-        [&opened](int building, int unit, const QString& card) { opened.append({ building, unit, card }); });
+    m_window->panel()->setBatchWindowOpener([&opened](int building, int unit, const QString& card) {
+        opened.append({ building, unit, card });
+    });
     auto* button = find<QPushButton>("btnBatchCard");
     ASSERT_TRUE(button->isEnabled());
     QModelIndex node;
