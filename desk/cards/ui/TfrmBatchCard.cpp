@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -109,8 +110,9 @@ private:
 
 QString defaultChooser(QWidget* parent, bool save, const QString& filter, const QString& suggested)
 {
-    // The file dialog asks before replacing a file ("文件已经存在，覆盖文件吗？").
-    return save ? QFileDialog::getSaveFileName(parent, QStringLiteral("导出"), suggested, filter)
+    // The window asks itself before replacing a file, through the prompt.
+    return save ? QFileDialog::getSaveFileName(
+               parent, QStringLiteral("导出"), suggested, filter, nullptr, QFileDialog::DontConfirmOverwrite)
                 : QFileDialog::getOpenFileName(parent, QStringLiteral("导入"), suggested, filter);
 }
 
@@ -432,6 +434,16 @@ QWidget* TfrmBatchCard::buildActions(QWidget* parent)
     connect(deleteButton, &QPushButton::clicked, this, &TfrmBatchCard::onDeleteUnit);
     connect(upload, &QPushButton::clicked, this, &TfrmBatchCard::onReadBack);
     return area;
+}
+
+void TfrmBatchCard::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // The work starts at the card number.
+    (m_swipeInput->isChecked() ? static_cast<QWidget*>(m_reader) : m_card)->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmBatchCard::closeEvent(QCloseEvent* event)

@@ -52,6 +52,7 @@ public:
     bool busy() const { return m_busy; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -89,6 +90,7 @@ private:
     std::optional<QString> m_chosenCard;
     FileChooser m_chooseFile;
     bool m_busy = false;
+    bool m_shownOnce = false;
 
     QLineEdit* m_building = nullptr;
     QLineEdit* m_unit = nullptr;

@@ -45,6 +45,9 @@ void TfrmBatchCard::onExport()
     if (path.isEmpty())
         return;
     const QString file = QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".csv") : path;
+    if (QFileInfo::exists(file)
+        && !m_context.prompt().confirm(QStringLiteral("文件已经存在，覆盖文件吗？") + QLatin1Char('\n') + file))
+        return;
     if (door) {
         // The boxes take the answer, and the lists follow it.
         m_building->setText(QString::number(door->building));

@@ -165,6 +165,15 @@ TEST_F(BatchCardWindow, ExportWithEmptyAnswersKeepsTheUnit)
     button("btnExport")->click();
     EXPECT_TRUE(QFile::exists(m_file + QStringLiteral(".csv")));
     EXPECT_EQ(m_desk.prompt().texts().value(1), kCsvDoneText);
+
+    // An existing file is replaced only on Yes.
+    m_desk.prompt().clear();
+    m_desk.prompt().setNextAnswer(PromptAnswer::Yes);
+    m_desk.prompt().setNextAnswer(PromptAnswer::No);
+    answerUnitDialog({}, {});
+    button("btnExport")->click();
+    EXPECT_TRUE(m_desk.prompt().texts().value(1).startsWith(QStringLiteral("文件已经存在，覆盖文件吗？")));
+    EXPECT_EQ(m_desk.prompt().texts().size(), 2);
 }
 
 TEST_F(BatchCardWindow, ImportIntoAnotherUnitShowsThatUnit)
