@@ -368,6 +368,11 @@ CsvImportResult ImportCardCsv(
     TDataModule1& db, const DoorUnit& target, const QString& path, const CsvProgress& progress)
 {
     CsvImportResult result;
+    // No card goes to a unit that no door host can be addressed as.
+    if (const QString range = UnitRangeText(target); !range.isEmpty()) {
+        result.message = range;
+        return result;
+    }
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
         result.message = kCsvMissingText;

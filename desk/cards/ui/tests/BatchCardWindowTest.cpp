@@ -1,6 +1,7 @@
 #include "cards/ui/TfrmBatchCard.h"
 
 #include "cards/CardCsv.h"
+#include "shell/Gbk.h"
 #include "sim/DoorSim.h"
 #include "testkit/TestDesk.h"
 #include "testkit/WindowShot.h"
@@ -206,6 +207,44 @@ TEST_F(BatchCardWindow, DeleteUnitAsksAndReadBackSaysItIsNotWired)
     button("btnUpload")->click();
     EXPECT_EQ(m_desk.prompt().texts(), QStringList { TfrmBatchCard::kReadBackMissingText });
     EXPECT_NE(child<QCheckBox>("chkClearExisting"), nullptr);
+}
+
+// As an office does it: a unit's 1,000 cards from a spreadsheet's UTF-8 file
+// into unit 1-2, down to its host, and out again to a file with the columns.
+TEST_F(BatchCardWindow, SpreadsheetFileReachesTheHostAndComesBackOut)
+{
+    m_file = m_desk.path(QStringLiteral("sheet.csv"));
+    QByteArray sheet = QByteArray("\xEF\xBB\xBF") + kCardCsvHeader.toUtf8() + "\r\n";
+    for (int i = 0; i < 1000; ++i)
+        sheet += QStringLiteral("1,2,%1,%2,住户%3,1380000%4,2030/1/1\r\n")
+                     .arg(101 + i % 30)
+                     .arg(20000 + i)
+                     .arg(i)
+                     .arg(i, 4, 10, QLatin1Char('0'))
+                     .toUtf8();
+    QFile f(m_file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(sheet);
+    f.close();
+    answerUnitDialog(QStringLiteral("1"), QStringLiteral("2"));
+    button("btnImport")->click();
+    ASSERT_EQ(grid("dbgrdh2")->rowCount(), 1000) << m_desk.prompt().texts().join(u'|').toStdString();
+
+    m_desk.prompt().clear();
+    button("rzbtbtnDownload")->click();
+    EXPECT_TRUE(m_desk.prompt().texts().isEmpty()) << m_desk.prompt().texts().join(u'|').toStdString();
+    EXPECT_EQ(m_desk.host(1, 2)->cards.size(), 1000);
+    EXPECT_TRUE(m_desk.host(1, 1)->cards.isEmpty());
+    EXPECT_EQ(child<QLabel>("lblSucc")->text(), QStringLiteral("1000"));
+
+    m_file = m_desk.path(QStringLiteral("back.csv"));
+    answerUnitDialog(QStringLiteral("1"), QStringLiteral("2"));
+    button("btnExport")->click();
+    QFile back(m_file);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = back.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 1002);
+    EXPECT_EQ(lines[1], toGbk(QStringLiteral("1,2,101,0000020000,住户0,13800000000,2030/01/01\r")));
 }
 
 TEST(InputDongHao, CancelReturnsNothingWhateverWasTyped)
