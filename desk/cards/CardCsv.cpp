@@ -74,16 +74,7 @@ std::optional<QDate> expiryOf(const QString& text)
 }
 
 // One card of a batch, the carried values of its lines merged in file order.
-struct StagedCard {
-    QString cardId;
-    bool registered = false; // some line carried a room number
-    int building = 0;
-    int unit = 0;
-    int room = 0;
-    QVariant name; // null: not carried
-    QVariant phone;
-    QVariant expiry;
-};
+using StagedCard = CardCsvLine;
 
 class ImportBatch final {
 public:
@@ -282,6 +273,40 @@ QStringList SplitCsvLines(const QString& text)
     return lines;
 }
 
+CardCsvLine ParseCardCsvLine(const QString& line, int lineNo)
+{
+    CardCsvLine card;
+    const QStringList f = line.split(u',');
+    if (f.size() > kCardCsvFields) {
+        card.stop = QStringLiteral("数据文件第 %1 行有 %2 个字段（多于七个，字段中可能含有逗号），操作终止")
+                        .arg(lineNo)
+                        .arg(f.size());
+        return card;
+    }
+    if (f.size() < 4 || !cardField(f[3])) {
+        card.stop = kCsvBadCardText + QStringLiteral("\n数据文件第 %1 行").arg(lineNo);
+        return card;
+    }
+    if (f.size() >= 7 && !f[6].trimmed().isEmpty()) {
+        const std::optional<QDate> expiry = expiryOf(f[6]);
+        if (!expiry) {
+            card.stop = QStringLiteral("数据文件第 %1 行有效期“%2”不是日期，操作终止").arg(lineNo).arg(f[6]);
+            return card;
+        }
+        card.expiry = dialect::storedDate(*expiry);
+    }
+    card.cardId = CardNumber::parse(f[3])->text();
+    card.registered = !f[2].isEmpty();
+    card.building = intOrZero(f[0]);
+    card.unit = intOrZero(f[1]);
+    card.room = intOrZero(f[2]);
+    if (f.size() >= 5 && !f[4].trimmed().isEmpty())
+        card.name = f[4];
+    if (f.size() >= 6 && !f[5].trimmed().isEmpty())
+        card.phone = f[5];
+    return card;
+}
+
 CsvExportResult ExportCardCsv(
     TDataModule1& db, const std::optional<DoorUnit>& unit, const QString& path, const CsvProgress& progress)
 {
@@ -394,37 +419,13 @@ CsvImportResult ImportCardCsv(
         if (line.trimmed().isEmpty())
             continue;
         ++result.lines;
-        const QStringList f = line.split(u',');
         const int lineNo = i + 1;
-        if (f.size() > kCardCsvFields) {
-            stop = QStringLiteral("数据文件第 %1 行有 %2 个字段（多于七个，字段中可能含有逗号），操作终止")
-                       .arg(lineNo)
-                       .arg(f.size());
-        } else if (f.size() < 4 || !cardField(f[3])) {
-            stop = kCsvBadCardText + QStringLiteral("\n数据文件第 %1 行").arg(lineNo);
-        }
-        std::optional<QDate> expiry;
-        if (stop.isEmpty() && f.size() >= 7 && !f[6].trimmed().isEmpty()) {
-            expiry = expiryOf(f[6]);
-            if (!expiry)
-                stop = QStringLiteral("数据文件第 %1 行有效期“%2”不是日期，操作终止").arg(lineNo).arg(f[6]);
-        }
-        if (!stop.isEmpty()) {
+        CardCsvLine card = ParseCardCsvLine(line, lineNo);
+        if (!card.stop.isEmpty()) {
+            stop = card.stop;
             result.stoppedAtLine = lineNo;
             break;
         }
-        StagedCard card;
-        card.cardId = CardNumber::parse(f[3])->text();
-        card.registered = f.size() >= 3 && !f[2].isEmpty();
-        card.building = intOrZero(f[0]);
-        card.unit = intOrZero(f[1]);
-        card.room = intOrZero(f[2]);
-        if (f.size() >= 5 && !f[4].trimmed().isEmpty())
-            card.name = f[4];
-        if (f.size() >= 6 && !f[5].trimmed().isEmpty())
-            card.phone = f[5];
-        if (expiry)
-            card.expiry = dialect::storedDate(*expiry);
         batch.add(std::move(card));
         batch.countLine();
         if (batch.lines() >= kImportBatchLines) {

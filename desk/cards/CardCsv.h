@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -39,6 +40,23 @@ QString CsvSafeField(const QString& field, int* changed);
 QString DecodeCardCsv(const QByteArray& bytes);
 // Lines ended by CR LF, CR alone or LF alone; no empty last line.
 QStringList SplitCsvLines(const QString& text);
+
+// One data line of the file as the import reads it. `stop` names the line
+// and why it stops the import (more than seven fields, no card number, an
+// expiry that is no date); empty for a good line. Null name, telephone and
+// expiry: the line does not carry them.
+struct CardCsvLine {
+    QString stop;
+    QString cardId; // the card's 10-digit form
+    bool registered = false; // a room number is given: the register row is written
+    int building = 0;
+    int unit = 0;
+    int room = 0;
+    QVariant name;
+    QVariant phone;
+    QVariant expiry; // the stored form of the day
+};
+CardCsvLine ParseCardCsvLine(const QString& line, int lineNo);
 
 struct CsvExportResult {
     bool ok = false;
