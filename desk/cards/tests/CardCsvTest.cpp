@@ -261,3 +261,40 @@ TEST_F(CardCsv, ExportThenImportGivesTheSameCards)
 
 } // namespace
 } // namespace desk
+
+namespace desk {
+namespace {
+
+struct CardShape {
+    const char* name;
+    const char* field;
+    const char* stored; // empty: the line stops the import
+};
+
+class CardCsvCardShapes : public ::testing::TestWithParam<CardShape> { };
+
+// Card numbers as files carry them: every one that is stored is the card
+// boxes' 10-digit form; anything else stops at its line.
+TEST_P(CardCsvCardShapes, StoresTheTenDigitFormOrStops)
+{
+    const CardShape& c = GetParam();
+    const CardCsvLine line = ParseCardCsvLine(QStringLiteral("1,1,1,%1,,,").arg(QString::fromUtf8(c.field)), 9);
+    if (*c.stored) {
+        EXPECT_TRUE(line.stop.isEmpty()) << line.stop.toStdString();
+        EXPECT_EQ(line.cardId, QString::fromLatin1(c.stored));
+    } else {
+        EXPECT_TRUE(line.stop.contains(QStringLiteral("第 9 行"))) << line.stop.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardCsvCardShapes,
+    ::testing::Values(CardShape { "tenDigits", "0000000100", "0000000100" }, CardShape { "short", "100", "0000000100" },
+        CardShape { "reader32Bit", "87654321", "0003768241" }, CardShape { "minusOne", "-1", "0016777215" },
+        CardShape { "wraps", "16777216", "0000000000" }, CardShape { "tooLong", "99999999999999999999", "" },
+        CardShape { "empty", "", "" }, CardShape { "exponent", "1e5", "" }, CardShape { "decimal", "12.5", "" },
+        CardShape { "trailingBlank", "100 ", "" }, CardShape { "fullWidth", "１００", "" },
+        CardShape { "hex", "0x10", "" }),
+    [](const ::testing::TestParamInfo<CardShape>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace desk
