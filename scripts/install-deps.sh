@@ -13,6 +13,8 @@ packages=(
   fonts-wqy-microhei
   iproute2 util-linux
   python3-xlwt python3-openpyxl
+  # the engine's own shell: deskbench batch-import measures against its .import
+  sqlite3
   # looking at the windows under a virtual display: screenshots, typed input,
   # a window manager for title bars and closing windows
   xvfb xauth x11-utils imagemagick xdotool openbox wmctrl

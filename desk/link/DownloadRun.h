@@ -37,6 +37,8 @@ inline constexpr DownloadPolicy kBlacklistPolicy { 1, 3000, 0, 200 };
 inline constexpr DownloadPolicy kBatchAuthorisedPolicy { 2, 3000, 300, 200 };
 inline constexpr DownloadPolicy kBatchWithdrawnPolicy { 1, 3000, 0, 200 };
 inline constexpr DownloadPolicy kClearCardTablePolicy { 3, 1000, 300, 0 };
+// The batch download's opening frame to every host: handed over, 300 ms.
+inline constexpr DownloadPolicy kBatchStartPolicy { 1, 0, 0, 300, false };
 // Management cards and unlock time: three tries of 3 s, one after the other.
 inline constexpr DownloadPolicy kReaderParametersPolicy { 3, 3000, 0, 0 };
 // Connection and card status test: one try of 2 s; the result is the answer.

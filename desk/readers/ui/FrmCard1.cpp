@@ -155,6 +155,7 @@ QWidget* TFrmCard1::buildToolRow()
     m_btnUserCard->setToolTip(QStringLiteral("登记新卡并授权门口单元"));
     connect(m_btnUserCard, &QPushButton::clicked, this, [this] { openCardWindow({}); });
     auto* batch = makeButton(QStringLiteral("btnBatchCard"), QStringLiteral("批量发卡"), row);
+    m_btnBatchCard = batch;
     m_btnQuery = makeButton(QStringLiteral("btnQuery"), kQueryCaption, row);
     m_btnQuery->setToolTip(QStringLiteral("在实时刷卡记录与按条件查询之间切换"));
     connect(m_btnQuery, &QPushButton::clicked, this, &TFrmCard1::toggleQueryMode);
@@ -284,11 +285,11 @@ void TFrmCard1::applyLevelRules(int level)
 {
     m_level = level;
     const bool open = RightsFor(level).cardPanelFunctions;
-    // The batch window and the community names are not wired to this panel
-    // yet: they stay disabled whatever the level.
+    // The batch window comes once the station gives its opener.
     m_btnUserCard->setEnabled(open);
     m_btnTestCard->setEnabled(open);
     m_btnReaderParams->setEnabled(open);
+    m_btnBatchCard->setEnabled(open && m_openBatchWindow);
 }
 
 void TFrmCard1::swipesStored()
@@ -479,6 +480,42 @@ void TFrmCard1::onCardDoubleClicked(const QModelIndex& index)
         return;
     const auto number = [&](int column) { return m_cardsModel->value(index.row(), column).toInt(); };
     OpenResidentsOfFlat(m_context, number(0), number(1), number(2), this);
+}
+
+void TFrmCard1::setBatchWindowOpener(BatchWindowOpener opener)
+{
+    m_openBatchWindow = std::move(opener);
+    m_btnBatchCard->setToolTip(QStringLiteral("打开所选单元的批量发卡窗口"));
+    connect(m_btnBatchCard, &QPushButton::clicked, this, &TFrmCard1::openBatchWindow, Qt::UniqueConnection);
+    applyLevelRules(m_level);
+}
+
+// The selected node's unit: unit 1 on a building node, building 1 and unit 1
+// where no number can be read; a holder node passes its card as well.
+void TFrmCard1::openBatchWindow()
+{
+    if (!m_openBatchWindow || !RightsFor(m_level).cardPanelFunctions)
+        return;
+    int building = 1;
+    int unit = 1;
+    QString cardId;
+    const int index = m_treeModel->nodeOf(m_tree->currentIndex());
+    if (index >= 0 && index < m_treeModel->tree().size()) {
+        const CardTreeNode& node = m_treeModel->tree().node(index);
+        bool okB = false;
+        bool okU = false;
+        const int b = node.dongHao.toInt(&okB);
+        const int u = node.danYuanHao.toInt(&okU);
+        if (node.level >= CardTreeNode::Building && okB && !node.dongHao.isNull()) {
+            building = b;
+            if (node.level >= CardTreeNode::Unit && okU && !node.danYuanHao.isNull())
+                unit = u;
+        }
+        if (node.level == CardTreeNode::Holder)
+            cardId = node.cardId;
+    }
+    m_openBatchWindow(building, unit, cardId);
+    rebuildTree();
 }
 
 } // namespace desk

@@ -42,6 +42,9 @@ public:
     ~TFrmCard1() override;
 
     void setCardWindowOpener(CardWindowOpener opener) { m_openCardWindow = std::move(opener); }
+    // Opens the batch window for a unit (and a holder node's card), modally.
+    using BatchWindowOpener = std::function<void(int building, int unit, const QString& cardId)>;
+    void setBatchWindowOpener(BatchWindowOpener opener);
 
     // Rebuilds the tree (keeping the selected node where it still exists),
     // lists its cards and, in live mode, the newest swipes.
@@ -68,6 +71,7 @@ private:
     // "小区名称", and the residents of a card's flat by a double click on it.
     void openCommunityNames();
     void onCardDoubleClicked(const QModelIndex& index);
+    void openBatchWindow();
     SwipeSearchInput searchInput() const;
     // "测试用户卡" and "读卡器参数".
     void wireReaderButtons();
@@ -76,6 +80,8 @@ private:
 
     const DeskContext& m_context;
     CardWindowOpener m_openCardWindow;
+    BatchWindowOpener m_openBatchWindow;
+    QPushButton* m_btnBatchCard = nullptr;
     QPushButton* m_btnUserCard = nullptr;
     QPushButton* m_btnQuery = nullptr;
     QPushButton* m_btnTestCard = nullptr;

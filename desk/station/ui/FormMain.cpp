@@ -6,6 +6,7 @@
 #include "widgets/RefreshCoalescer.h"
 
 #include "cards/ui/FormFuncUser.h"
+#include "cards/ui/TfrmBatchCard.h"
 #include "cards/ui/TfrmUserCard.h"
 
 #include "console/ExpiredSweep.h"
@@ -461,6 +462,11 @@ void TFormMain1::onCardPanel()
     window.panel()->setCardWindowOpener([context, &window](const QString& cardId) {
         TfrmUserCard cardWindow(*context, cardId, &window);
         cardWindow.exec();
+    });
+    // "批量发卡" opens the batch window for the selected node's unit.
+    window.panel()->setBatchWindowOpener([context, &window](int building, int unit, const QString& cardId) {
+        TfrmBatchCard batchWindow(*context, building, unit, cardId, &window);
+        batchWindow.exec();
     });
     // The panel's live list follows the swipes the intake stores.
     connect(&m_runtime, &StationRuntime::swipeListChanged, window.panel(), &TFrmCard1::swipesStored);

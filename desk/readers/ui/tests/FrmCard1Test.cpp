@@ -298,3 +298,56 @@ TEST_F(CardPanelTest, SearchPanelTogglesQueriesAndRefusesBadInput)
 
 } // namespace
 } // namespace desk
+
+namespace desk {
+namespace {
+
+struct BatchNodeCase {
+    const char* name;
+    QList<int> path; // rows from the top of the tree
+    int building;
+    int unit;
+    const char* card;
+};
+
+class CardPanelBatch : public CardPanelTest, public ::testing::WithParamInterface<BatchNodeCase> { };
+
+// "批量发卡" opens the batch window for the selected node's unit: unit 1 on a
+// building node, building 1 and unit 1 where no number can be read, and a
+// holder node's card.
+TEST_P(CardPanelBatch, OpensTheBatchWindowForTheSelectedNode)
+{
+    const BatchNodeCase& c = GetParam();
+    open();
+    QList<std::tuple<int, int, QString>> opened;
+    m_window->panel()->setBatchWindowOpener([&opened](int building, int unit, const QString& card) {
+        opened.append({ building, unit, card });
+    });
+    auto* button = find<QPushButton>("btnBatchCard");
+    ASSERT_TRUE(button->isEnabled());
+    QModelIndex node;
+    for (const int row : c.path)
+        node = tree()->model()->index(row, 0, node);
+    ASSERT_TRUE(node.isValid());
+    tree()->setCurrentIndex(node);
+    button->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(std::get<0>(opened[0]), c.building);
+    EXPECT_EQ(std::get<1>(opened[0]), c.unit);
+    EXPECT_EQ(std::get<2>(opened[0]), QString::fromLatin1(c.card));
+
+    m_window->panel()->applyLevelRules(2);
+    EXPECT_FALSE(button->isEnabled());
+}
+
+const BatchNodeCase kBatchNodes[] = {
+    { "Top", { 0 }, 1, 1, "" },
+    { "Building", { 0, 0 }, 2, 1, "" },
+    { "Unit", { 0, 0, 0 }, 2, 1, "" },
+    { "Holder", { 1, 0, 0, 0 }, 1, 1, "0000000011" },
+};
+INSTANTIATE_TEST_SUITE_P(Nodes, CardPanelBatch, ::testing::ValuesIn(kBatchNodes),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace desk
