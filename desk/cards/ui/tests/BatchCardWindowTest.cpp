@@ -241,6 +241,20 @@ TEST_F(BatchCardWindow, SpreadsheetFileReachesTheHostAndComesBackOut)
     EXPECT_TRUE(m_desk.host(1, 1)->cards.isEmpty());
     EXPECT_EQ(child<QLabel>("lblSucc")->text(), QStringLiteral("1000"));
 
+    // Read back, replacing the unit's list with what the host holds: the
+    // same 1,000 cards, all downloaded.
+    m_window->findChild<QCheckBox*>(QStringLiteral("chkClearExisting"))->setChecked(true);
+    m_desk.prompt().clear();
+    button("btnUpload")->click();
+    EXPECT_EQ(grid("dbgrdh2")->rowCount(), 1000) << m_desk.prompt().texts().join(u'|').toStdString();
+    EXPECT_EQ(m_desk.db()
+                  .Query(QStringLiteral("select count(*) from CardidNDoor where DongHao = 1 and DanYuanHao = 2 "
+                                        "and DelFlag = 0 and DownloadFlag <> 0"))
+                  .rows.value(0)
+                  .value(0)
+                  .toInt(),
+        1000);
+
     m_file = m_desk.path(QStringLiteral("back.csv"));
     answerUnitDialog(QStringLiteral("1"), QStringLiteral("2"));
     button("btnExport")->click();
