@@ -47,6 +47,12 @@ bool SimEstate::listenForDiscovery(const QHostAddress& address, quint16 port, QS
     return true;
 }
 
+void SimEstate::stopDiscovery()
+{
+    delete m_discovery;
+    m_discovery = nullptr;
+}
+
 quint16 SimEstate::discoveryPort() const
 {
     return m_discovery ? m_discovery->localPort() : 0;

@@ -32,6 +32,8 @@ public:
     // Listens for broadcast requests on `address`:`port` (the wildcard address
     // and the command port to take broadcasts).
     bool listenForDiscovery(const QHostAddress& address, quint16 port, QString* error);
+    // Stops answering broadcast requests (the converters go quiet).
+    void stopDiscovery();
     quint16 discoveryPort() const;
 
     const QList<SimConverter*>& converters() const { return m_converters; }

@@ -85,11 +85,18 @@ TEST_F(DiscoveryTest, ListShowsTheConvertersThatAnswered)
     EXPECT_EQ(text(1001), model->text(1, 1));
 
     ASSERT_TRUE(waitFor([this] { return dlg->discovery().gathered().size() == 2; }));
+    // The converters go quiet before this tick sends its request, so that
+    // nobody answers it (their replies come on another thread at any time).
+    ASSERT_TRUE(sim.run([](SimEstate& e) {
+        e.stopDiscovery();
+        return true;
+    }));
     dlg->OnTimer();
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(list->selectionModel()->selectedRows().value(0).row(), 1);
 
     // Nobody answered this tick's request: the list empties.
+    QTest::qWait(50);
     dlg->OnTimer();
     EXPECT_EQ(model->rowCount(), 0);
 }
