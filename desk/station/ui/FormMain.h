@@ -79,7 +79,6 @@ private:
     void onBlacklistDownload();
     void onCardPanel();
     void onDoorHosts();
-    void onConverters();
 
     StationRuntime& m_runtime;
     QLabel* m_img2 = nullptr;
@@ -89,7 +88,7 @@ private:
     QPushButton* m_btnZhuHuXinXi = nullptr;
     QPushButton* m_btnCardPanel = nullptr;
     QPushButton* m_btnDoorIP = nullptr;
-    QPushButton* m_btnSwitchIP = nullptr;
+    QPushButton* m_btnSysTools = nullptr;
     QTabWidget* m_pages = nullptr;
     QTableView* m_swipeView = nullptr;
     SwipeListModel* m_swipeModel = nullptr;
