@@ -88,6 +88,8 @@ TFormInstructions::TFormInstructions(QWidget* parent)
     m_list->setObjectName(QStringLiteral("lstSections"));
     m_list->setAccessibleName(QStringLiteral("目录"));
     m_list->setToolTip(QStringLiteral("选择要阅读的章节"));
+    m_list->setSpacing(3);
+    m_list->setWordWrap(true);
     for (const GuideSection& section : std::as_const(m_sections)) {
         auto* item = new QListWidgetItem(section.title, m_list);
         item->setData(Qt::UserRole, section.file);
@@ -98,6 +100,7 @@ TFormInstructions::TFormInstructions(QWidget* parent)
     // Links between sections are followed here; nothing leaves the guide.
     m_browser->setOpenLinks(false);
     m_browser->setOpenExternalLinks(false);
+    m_browser->document()->setDocumentMargin(16);
     splitter->addWidget(m_list);
     splitter->addWidget(m_browser);
     splitter->setStretchFactor(0, 0);

@@ -37,6 +37,9 @@ namespace {
 
 constexpr int kMaintainerTabLevel = 3; // the first tab is shown above this level
 
+constexpr QSize kLaidOutSize(800, 560);
+constexpr QSize kLeastSize(640, 480);
+
 // Takes only what goes into its field unchanged: GBK characters, at most so
 // many bytes. Text put in by the program (what the record held) is not checked.
 class GbkFieldValidator final : public QValidator {
@@ -161,6 +164,8 @@ TFormSystemOption::TFormSystemOption(const DeskContext& context, int level, QWid
     connect(m_btn5, &QPushButton::clicked, this, &QDialog::reject);
 
     fill();
+    setMinimumSize(kLeastSize);
+    resize(FitClientSize(kLaidOutSize, kLeastSize, AvailableArea(this)));
     RestoreWindowGeometry(this);
 }
 
@@ -244,7 +249,9 @@ QWidget* TFormSystemOption::buildConfigTab()
 {
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("ts3"));
-    auto* columns = new QHBoxLayout(tab);
+    auto* page = new QVBoxLayout(tab);
+    auto* columns = new QHBoxLayout;
+    page->addLayout(columns, 1);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
     columns->addLayout(left, 2);
@@ -360,8 +367,8 @@ QWidget* TFormSystemOption::buildConfigTab()
     m_edtAVConfig = textBox("edtAVConfig", QStringLiteral("AVConfig路径"), kOptionPathBytes, program);
     m_edtAVConfig->setToolTip(QStringLiteral("程序文件的完整路径；路径中可以有空格，不要加引号"));
     programForm->addRow(QStringLiteral("AVConfig路径"), m_edtAVConfig);
-    right->addWidget(program);
     right->addStretch(1);
+    page->addWidget(program);
     return tab;
 }
 

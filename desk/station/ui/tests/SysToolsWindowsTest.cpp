@@ -133,8 +133,6 @@ TEST_P(ToolsMenu, ShowsTheInstallersButtonsOnlyToTheMaintainerAndOpensWhatIsWire
     EXPECT_EQ(opened, 1);
     tools.setOpener(SysToolButton::Operators, {});
     EXPECT_FALSE(operators->isEnabled());
-    if (GetParam().installerShown)
-        testkit::saveWindowShot(tools, QStringLiteral("sys-tools"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ToolsMenu,
@@ -566,6 +564,7 @@ TEST_F(ToolsFromTheMainWindow, EveryWiredButtonOpensItsWindow)
     onNextModal(m_window.get(), &toolsCaption, [&](QWidget& modal) {
         auto* tools = qobject_cast<TformSysTools*>(&modal);
         ASSERT_NE(tools, nullptr);
+        testkit::saveWindowShot(*tools, QStringLiteral("sys-tools"));
         for (const Opened& row : expected) {
             QString caption;
             onNextModal(tools, &caption);
