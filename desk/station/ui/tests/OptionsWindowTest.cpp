@@ -292,6 +292,7 @@ TEST_F(OptionsWindow, Screenshots)
     r.setAlarmName(2, QStringLiteral("车库"));
     r.setAVConfigPath(QStringLiteral("C:\\Program Files\\AV Config\\AVConfig.exe"));
     auto window = open(4);
+    window->setDefaultPasswordSaver([](const QString&, QString*) { return true; });
     auto* tabs = childOf<QTabWidget>(*window, "pgc1");
     const QSize size = window->frameGeometry().size();
     EXPECT_LE(size.width(), 1366);
