@@ -669,4 +669,47 @@ bool TDataModule1::rollback()
     return isOpen() && execHandle(m_cache->handle, u"ROLLBACK"_s, nullptr);
 }
 
+QString TDataModule1::filePath() const
+{
+    return m_cache->path;
+}
+
+bool TDataModule1::backupTo(const QString& target, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!isOpen())
+        return fail(u"数据库未打开"_s);
+    if (QFileInfo::exists(target))
+        return fail(u"文件已存在"_s);
+    sqlite3* copy = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(target.toUtf8().constData(), &copy, flags, nullptr) != SQLITE_OK) {
+        const QString why = copy ? handleError(copy) : u"无法创建文件"_s;
+        sqlite3_close_v2(copy);
+        QFile::remove(target);
+        return fail(why);
+    }
+    // The copy holds the operators' password hashes as the database does.
+    RestrictToOwner(target);
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", m_cache->handle, "main");
+    bool ok = false;
+    if (backup) {
+        // All pages in one step: the source is read under one read
+        // transaction, so the copy is one consistent state of the database.
+        const int stepped = sqlite3_backup_step(backup, -1);
+        ok = sqlite3_backup_finish(backup) == SQLITE_OK && stepped == SQLITE_DONE;
+    }
+    const QString why = handleError(copy);
+    sqlite3_close_v2(copy);
+    if (!ok) {
+        removeBuildFiles(target);
+        return fail(why);
+    }
+    return true;
+}
+
 } // namespace desk

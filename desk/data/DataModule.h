@@ -110,6 +110,15 @@ public:
     bool commit();
     bool rollback();
 
+    // The database file the module has open (empty when closed).
+    QString filePath() const;
+    // A consistent copy of the open database in the new file `target`,
+    // through the engine's online backup: committed rows as they stand, the
+    // write-ahead journal included. The copy is for the owner only. False
+    // (reason in `error`, no file left behind) when it cannot be made, or
+    // when `target` exists already.
+    [[nodiscard]] bool backupTo(const QString& target, QString* error = nullptr);
+
     // For grid models: a read-only connection to the same file through the Qt
     // driver, opened on first use (invalid when closed or when the driver
     // cannot open the file), and the statement as the engine runs it.

@@ -43,7 +43,7 @@ struct LevelRights {
     bool converterInit = false; // "初始化" of the IP-converter window
     bool systemTools = false; // "系统工具"
     bool residents = false; // "业主信息"
-    bool doorHosts = false; // "单元管理" (and, beside it, "Switch IP定义")
+    bool doorHosts = false; // "单元管理"
     bool cardPanelFunctions = false; // "发用户卡", "批量发卡", "测试用户卡", "读卡器参数"
     int maxGrantableLevel = 0; // the highest level this operator may give a new or changed operator
 };

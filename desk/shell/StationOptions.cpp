@@ -69,4 +69,45 @@ QString StationOptionsNotice(const QString& path, const StationOptions& options)
     return {};
 }
 
+QString DefaultPasswordProblem(const QString& password)
+{
+    if (password.isEmpty())
+        return QStringLiteral("默认密码不能为空");
+    if (password.size() > kMaxDefaultPasswordLength)
+        return QStringLiteral("默认密码最多 %1 个字符").arg(kMaxDefaultPasswordLength);
+    if (password.front().isSpace() || password.back().isSpace())
+        return QStringLiteral("默认密码的首尾不能是空格");
+    for (const QChar c : password) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            return QStringLiteral("默认密码不能含控制字符或换行");
+    }
+    return {};
+}
+
+bool SaveDefaultPassword(const QString& path, const QString& password, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (const QString problem = DefaultPasswordProblem(password); !problem.isEmpty())
+        return fail(problem);
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("%1 不是文件").arg(QDir::toNativeSeparators(path)));
+    const bool existed = info.exists();
+    QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError)
+        return fail(QStringLiteral("无法读取 %1").arg(QDir::toNativeSeparators(path)));
+    file.setValue(PasswordKey, password);
+    file.sync();
+    if (file.status() != QSettings::NoError)
+        return fail(QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(path)));
+    if (!existed)
+        RestrictToOwner(path);
+    return true;
+}
+
 } // namespace desk

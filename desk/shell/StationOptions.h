@@ -34,4 +34,16 @@ StationOptions LoadStationOptions(const QString& path);
 // it was read as it is, otherwise the file, what happened and what to do.
 QString StationOptionsNotice(const QString& path, const StationOptions& options);
 
+// Why `password` cannot be the default password of new operators (it is
+// empty, longer than kMaxDefaultPasswordLength, starts or ends with a space,
+// or holds a control character); empty when it can.
+inline constexpr qsizetype kMaxDefaultPasswordLength = 64;
+QString DefaultPasswordProblem(const QString& password);
+
+// Stores `password` as DefaultPassword in the options file at `path`,
+// keeping its other keys; the file is written whole beside the old one and
+// renamed over it. False (reason in `error`, the file as it was) when the
+// password is refused or the file cannot be written.
+bool SaveDefaultPassword(const QString& path, const QString& password, QString* error = nullptr);
+
 } // namespace desk

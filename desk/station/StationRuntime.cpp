@@ -315,6 +315,35 @@ void StationRuntime::loadDoorList()
     emit doorListChanged();
 }
 
+void StationRuntime::applyInterfaceChoice()
+{
+    if (!m_serial)
+        return;
+    if (m_settings.UseRs485()) {
+        m_serial->close();
+        m_pane = m_serial->open(m_settings.ComPort(), m_settings.BaudRate()) ? InterfacePane::Rs485Open
+                                                                             : InterfacePane::Rs485Failed;
+    } else {
+        m_serial->close();
+        // Before the session the service has not been asked to start yet.
+        m_pane = m_linkUp || !m_link ? InterfacePane::Udp : InterfacePane::UdpDown;
+    }
+    emit interfacePaneChanged();
+}
+
+bool StationRuntime::saveDefaultPassword(const QString& password, QString* error)
+{
+    if (!SaveDefaultPassword(filePath(QString::fromLatin1(StationOptionsFileName)), password, error))
+        return false;
+    m_setup.options.defaultPassword = password;
+    return true;
+}
+
+void StationRuntime::databaseReplaced()
+{
+    emit swipeListChanged(0);
+}
+
 bool StationRuntime::sendCheckMode()
 {
     return m_link && m_link->SendFrame(CheckModePayload(0));

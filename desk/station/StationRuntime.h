@@ -109,6 +109,19 @@ public:
     // forwarding service. Safe to call twice.
     void shutdown();
 
+    // The interface choice of the settings, applied after the options
+    // window closed: RS-485 closes the serial port and opens it again with
+    // the settings' port and baud rate; the network interface closes it. The
+    // pane follows at once (interfacePaneChanged).
+    void applyInterfaceChoice();
+    // Stores the default password of new operators in the options file and
+    // in the options every window reads. False (reason in `error`, nothing
+    // changed) when it is refused or cannot be written.
+    bool saveDefaultPassword(const QString& password, QString* error = nullptr);
+    // The database was initialised: the swipe lists are read again (the
+    // registers' followers hear it from the options window itself).
+    void databaseReplaced();
+
     // Sends the check-mode command (mode 0: frames carry the check byte).
     bool sendCheckMode();
     // Sends the network reset to every door host, without waiting.

@@ -2,6 +2,7 @@
 
 #include "StatusPane.h"
 #include "SwipeListModel.h"
+#include "SysToolsOpeners.h"
 #include "station/StationRuntime.h"
 #include "widgets/RefreshCoalescer.h"
 
@@ -18,7 +19,6 @@
 #include "messaging/ui/FormFuncMessage.h"
 #include "messaging/ui/FormMyMessage.h"
 #include "registry/ui/FormDoorIP.h"
-#include "registry/ui/FrmSwitchIP.h"
 #include "shell/Clock.h"
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
@@ -257,8 +257,7 @@ QWidget* TFormMain1::buildHeader(QWidget* parent)
     m_btnFuncMessage->setToolTip(QStringLiteral("小区信息管理：通知的编辑、发布和历史记录"));
     row->addWidget(m_btnFuncMessage);
     connect(m_btnFuncMessage, &QPushButton::clicked, this, &TFormMain1::onNoticeHost);
-    // The registers of door hosts and converters; level rules enable them.
-    // The converter register sits here until the tools menu carries it.
+    // The register of door hosts; level rules enable it.
     m_btnDoorIP = new QPushButton(QStringLiteral("单元管理"), header);
     m_btnDoorIP->setObjectName(QStringLiteral("btnDoorIP"));
     m_btnDoorIP->setAutoDefault(false);
@@ -266,13 +265,15 @@ QWidget* TFormMain1::buildHeader(QWidget* parent)
     m_btnDoorIP->setToolTip(QStringLiteral("门口主机登记：栋号、单元号和所接转换器"));
     row->addWidget(m_btnDoorIP);
     connect(m_btnDoorIP, &QPushButton::clicked, this, &TFormMain1::onDoorHosts);
-    m_btnSwitchIP = new QPushButton(QStringLiteral("Switch IP定义"), header);
-    m_btnSwitchIP->setObjectName(QStringLiteral("btnSwitchIP"));
-    m_btnSwitchIP->setAutoDefault(false);
-    m_btnSwitchIP->setEnabled(false);
-    m_btnSwitchIP->setToolTip(QStringLiteral("IP转换器登记：编号、地址和备注"));
-    row->addWidget(m_btnSwitchIP);
-    connect(m_btnSwitchIP, &QPushButton::clicked, this, &TFormMain1::onConverters);
+    // The tools menu: operators, options, help and, for the maintainer, the
+    // installer's registers (the converter register among them).
+    m_btnSysTools = new QPushButton(QStringLiteral("系统工具"), header);
+    m_btnSysTools->setObjectName(QStringLiteral("btnSysTools"));
+    m_btnSysTools->setAutoDefault(false);
+    m_btnSysTools->setEnabled(false);
+    m_btnSysTools->setToolTip(QStringLiteral("操作员管理、修改密码、系统选项、帮助"));
+    row->addWidget(m_btnSysTools);
+    connect(m_btnSysTools, &QPushButton::clicked, this, [this] { OpenSysTools(m_runtime, this); });
 
     m_btn3 = new QPushButton(QStringLiteral("网络复位"), header);
     m_btn3->setObjectName(QStringLiteral("btn3"));
@@ -485,7 +486,7 @@ void TFormMain1::applySignedIn()
     m_pages->setTabVisible(1, rights.messageTab);
     m_btnZhuHuXinXi->setEnabled(rights.residents);
     m_btnDoorIP->setEnabled(rights.doorHosts);
-    m_btnSwitchIP->setEnabled(rights.doorHosts);
+    m_btnSysTools->setEnabled(rights.systemTools);
     showInterfacePane();
 }
 
@@ -593,14 +594,6 @@ void TFormMain1::onDoorHosts()
 {
     if (const DeskContext* context = m_runtime.context()) {
         TFormDoorIP window(*context, this);
-        window.exec();
-    }
-}
-
-void TFormMain1::onConverters()
-{
-    if (const DeskContext* context = m_runtime.context()) {
-        TfrmSwitchIP window(*context, context->signedIn.OptLevel, false, this);
         window.exec();
     }
 }

@@ -81,7 +81,6 @@ private:
     void onBlacklistDownload();
     void onCardPanel();
     void onDoorHosts();
-    void onConverters();
     void onNoticeWindow();
     void onNoticeHost();
 
@@ -93,12 +92,12 @@ private:
     QPushButton* m_btnZhuHuXinXi = nullptr;
     QPushButton* m_btnCardPanel = nullptr;
     QPushButton* m_btnDoorIP = nullptr;
-    QPushButton* m_btnSwitchIP = nullptr;
     // Notices: both windows compose over this one draft, so the pages stay
     // for the whole run.
     QPushButton* m_btnMyMessage = nullptr;
     QPushButton* m_btnFuncMessage = nullptr;
     NoticeDraft m_noticeDraft;
+    QPushButton* m_btnSysTools = nullptr;
     QTabWidget* m_pages = nullptr;
     QTableView* m_swipeView = nullptr;
     SwipeListModel* m_swipeModel = nullptr;

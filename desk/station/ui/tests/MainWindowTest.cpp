@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, ResidentsButtonTest,
         ResidentsCase { "Unknown", "4711", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The registers of door hosts and converters are the administrator's.
+// The door-host register and the tools menu are the administrator's.
 struct RegisterButtonsRow {
     const char* name;
     int level;
@@ -368,13 +368,14 @@ class RegisterButtons : public MainWindowTest, public ::testing::WithParamInterf
 TEST_P(RegisterButtons, FollowTheLevel)
 {
     startAs(QStringLiteral("0001"), GetParam().level);
-    for (const char* name : { "btnDoorIP", "btnSwitchIP" }) {
+    for (const char* name : { "btnDoorIP", "btnSysTools" }) {
         auto* button = child<QPushButton>(name);
         ASSERT_NE(button, nullptr) << name;
         EXPECT_EQ(button->isEnabled(), GetParam().enabled) << name;
     }
     EXPECT_EQ(child<QPushButton>("btnDoorIP")->text(), QStringLiteral("单元管理"));
-    EXPECT_EQ(child<QPushButton>("btnSwitchIP")->text(), QStringLiteral("Switch IP定义"));
+    EXPECT_EQ(child<QPushButton>("btnSysTools")->text(), QStringLiteral("系统工具"));
+    EXPECT_EQ(child<QPushButton>("btnSwitchIP"), nullptr) << "the converter register moved into the tools menu";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RegisterButtons,

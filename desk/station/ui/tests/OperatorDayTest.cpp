@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUdpSocket>
 
@@ -258,23 +259,28 @@ TEST_F(OperatorDayTest, FromTheFirstSignInToTheBlacklist)
     ASSERT_EQ(m_runtime->signedIn().OptLevel, 4);
     EXPECT_TRUE(boxes().isEmpty()) << "a new database has nothing pending";
 
-    // The converters: "初始化" fills the table, the two in use get a remark.
-    ASSERT_TRUE(throughModal([&] { mainButton("btnSwitchIP")->click(); }, QStringLiteral("TfrmSwitchIP"),
-        [](QDialog& w) {
-            child(w, "btnInit")->click();
-            auto* grid = child<QTableView>(w, "dbgrdList");
-            ASSERT_EQ(grid->model()->rowCount(), 255);
-            for (const auto& [number, remark] :
-                { std::pair { 2, QStringLiteral("东区转换器") }, std::pair { 3, QStringLiteral("西区转换器") } }) {
-                clickRow(*grid, number - 1);
-                child(w, "btnModify")->click();
-                type(child<QLineEdit>(w, "edtBeiZhu"), remark); // Enter runs "执行"
-                child(w, "btnCancel")->click();
-            }
-            EXPECT_EQ(grid->model()->index(1, 1).data().toString(), QStringLiteral("东区转换器"));
-            EXPECT_EQ(grid->model()->index(2, 1).data().toString(), QStringLiteral("西区转换器"));
-            clickRow(*grid, 1);
-            testkit::saveWindowShot(w, QStringLiteral("converters"));
+    // The converters, from the maintainer's tools menu: "初始化" fills the
+    // table, the two in use get a remark.
+    const auto converters = [](QDialog& w) {
+        child(w, "btnInit")->click();
+        auto* grid = child<QTableView>(w, "dbgrdList");
+        ASSERT_EQ(grid->model()->rowCount(), 255);
+        for (const auto& [number, remark] :
+            { std::pair { 2, QStringLiteral("东区转换器") }, std::pair { 3, QStringLiteral("西区转换器") } }) {
+            clickRow(*grid, number - 1);
+            child(w, "btnModify")->click();
+            type(child<QLineEdit>(w, "edtBeiZhu"), remark); // Enter runs "执行"
+            child(w, "btnCancel")->click();
+        }
+        EXPECT_EQ(grid->model()->index(1, 1).data().toString(), QStringLiteral("东区转换器"));
+        EXPECT_EQ(grid->model()->index(2, 1).data().toString(), QStringLiteral("西区转换器"));
+        clickRow(*grid, 1);
+        testkit::saveWindowShot(w, QStringLiteral("converters"));
+    };
+    ASSERT_TRUE(throughModal([&] { mainButton("btnSysTools")->click(); }, QStringLiteral("TformSysTools"),
+        [&](QDialog& tools) {
+            EXPECT_TRUE(throughModal([&] { child<QToolButton>(tools, "rzbtbtnSwitchMng")->click(); },
+                QStringLiteral("TfrmSwitchIP"), converters));
         }));
     EXPECT_TRUE(boxes().isEmpty());
 
