@@ -122,7 +122,7 @@ QString defaultChooser(QWidget* parent, bool save, const QString& filter, const 
 } // namespace
 
 TfrmBatchCard::TfrmBatchCard(const DeskContext& context, int building, int unit, const QString& cardId, QWidget* parent)
-    : QDialog(parent)
+    : WorkDialog(parent)
     , m_context(context)
     , m_lists(context.data, &context.debugLog)
 {
@@ -445,31 +445,12 @@ QWidget* TfrmBatchCard::buildActions(QWidget* parent)
 
 void TfrmBatchCard::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    WorkDialog::showEvent(event);
     if (m_shownOnce)
         return;
     m_shownOnce = true;
     // The work starts at the card number.
     (m_swipeInput->isChecked() ? static_cast<QWidget*>(m_reader) : m_card)->setFocus(Qt::OtherFocusReason);
-}
-
-void TfrmBatchCard::closeEvent(QCloseEvent* event)
-{
-    // A run's waits let the window take events; it stops first ("停止下传").
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
-    SaveWindowGeometry(this);
-    QDialog::closeEvent(event);
-}
-
-void TfrmBatchCard::reject()
-{
-    if (m_busy)
-        return;
-    SaveWindowGeometry(this);
-    QDialog::reject();
 }
 
 std::optional<DoorUnit> TfrmBatchCard::boxesUnit(const QString& warning)

@@ -3,7 +3,7 @@
 #include "cards/BatchCards.h"
 #include "context/DeskContext.h"
 
-#include <QDialog>
+#include "widgets/WorkDialog.h"
 #include <QString>
 
 #include <functional>
@@ -28,7 +28,7 @@ class DownloadPanel;
 // another unit, everything that acts on the lists is disabled until "刷新"
 // loads it. Moves are BatchCardLists', downloads run on the one engine
 // through the DownloadPanel, the file work is CardCsv's.
-class TfrmBatchCard final : public QDialog {
+class TfrmBatchCard final : public WorkDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmBatchCard)
 
@@ -48,12 +48,10 @@ public:
 
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     const BatchCardLists& lists() const { return m_lists; }
-    bool busy() const { return m_busy; }
+    bool busy() const override { return m_busy; }
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     QWidget* buildEntry(QWidget* parent);

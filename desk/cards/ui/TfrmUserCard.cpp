@@ -132,7 +132,7 @@ private:
 } // namespace
 
 TfrmUserCard::TfrmUserCard(const DeskContext& context, const QString& cardId, QWidget* parent)
-    : QDialog(parent)
+    : WorkDialog(parent)
     , m_context(context)
     , m_lists(context.data, &context.debugLog)
 {
@@ -443,31 +443,12 @@ QWidget* TfrmUserCard::buildPages(QWidget* parent)
 
 void TfrmUserCard::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    WorkDialog::showEvent(event);
     if (m_shownOnce)
         return;
     m_shownOnce = true;
     // The work starts at the card number.
     (m_swipeInput->isChecked() ? static_cast<QWidget*>(m_reader) : m_card)->setFocus(Qt::OtherFocusReason);
-}
-
-void TfrmUserCard::closeEvent(QCloseEvent* event)
-{
-    // A run's waits let the window take events; it stops first ("停止下传").
-    if (m_downloading) {
-        event->ignore();
-        return;
-    }
-    SaveWindowGeometry(this);
-    QDialog::closeEvent(event);
-}
-
-void TfrmUserCard::reject()
-{
-    if (m_downloading)
-        return;
-    SaveWindowGeometry(this);
-    QDialog::reject();
 }
 
 void TfrmUserCard::loadUnits()

@@ -5,7 +5,7 @@
 #include "cards/UserCardLists.h"
 #include "context/DeskContext.h"
 
-#include <QDialog>
+#include "widgets/WorkDialog.h"
 #include <QList>
 #include <QString>
 
@@ -30,7 +30,7 @@ class DownloadPanel;
 // while the card box holds another number the buttons that act on the lists
 // are disabled until Enter loads it. Every transition is UserCardLists', every
 // download runs on the one engine through the DownloadPanel.
-class TfrmUserCard final : public QDialog {
+class TfrmUserCard final : public WorkDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmUserCard)
 
@@ -46,9 +46,8 @@ public:
     bool downloading() const { return m_downloading; }
 
 protected:
+    bool busy() const override { return m_downloading; }
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     QWidget* buildUnits(QWidget* parent);

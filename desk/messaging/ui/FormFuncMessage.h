@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QDialog>
-#include <QString>
+#include "NoticeHost.h"
 
 namespace desk {
 
-struct DeskContext;
-struct NoticeDraft;
-class TfrmSndMsg;
-
-// The host window "小区信息管理" of the notice composer, opened modally from the main
-// window's "小区信息"; each time it is shown the composer's lists are refreshed.
-// The pages live in the draft the caller keeps, so they stay between
-// openings.
-class TFormFuncMessage final : public QDialog {
+// The host window "小区信息管理" of the notice composer, opened modally from
+// the main window's "小区信息"; each time it is shown the composer's lists are
+// refreshed.
+class TFormFuncMessage final : public NoticeHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFormFuncMessage)
 
@@ -25,17 +19,6 @@ public:
 
     TFormFuncMessage(const DeskContext& context, NoticeDraft& draft, QWidget* parent = nullptr);
     ~TFormFuncMessage() override;
-
-    TfrmSndMsg* frame() const { return m_frame; }
-    // Refused while a publication runs.
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-
-private:
-    TfrmSndMsg* m_frame = nullptr;
 };
 
 } // namespace desk

@@ -1,18 +1,12 @@
 #pragma once
 
-#include <QDialog>
-#include <QString>
+#include "NoticeHost.h"
 
 namespace desk {
 
-struct DeskContext;
-struct NoticeDraft;
-class TfrmSndMsg;
-
-// The notice window "小区信息发布", opened modally from the main window's "信息发布".
-// The pages live in the draft the caller keeps, so they stay between
-// openings.
-class TFormMyMessage final : public QDialog {
+// The notice window "小区信息发布", opened modally from the main window's
+// "信息发布".
+class TFormMyMessage final : public NoticeHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFormMyMessage)
 
@@ -24,17 +18,6 @@ public:
 
     TFormMyMessage(const DeskContext& context, NoticeDraft& draft, QWidget* parent = nullptr);
     ~TFormMyMessage() override;
-
-    TfrmSndMsg* frame() const { return m_frame; }
-    // Refused while a publication runs.
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-
-private:
-    TfrmSndMsg* m_frame = nullptr;
 };
 
 } // namespace desk

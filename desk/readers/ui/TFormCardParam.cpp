@@ -73,7 +73,7 @@ QString outcomeText(StepResult result)
 } // namespace
 
 TFormCardParam::TFormCardParam(const DeskContext& context, QWidget* parent)
-    : QDialog(parent)
+    : WorkDialog(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("TFormCardParam"));
@@ -156,25 +156,6 @@ TFormCardParam::TFormCardParam(const DeskContext& context, QWidget* parent)
 }
 
 TFormCardParam::~TFormCardParam() = default;
-
-void TFormCardParam::closeEvent(QCloseEvent* event)
-{
-    // The run's waits let the window take events; it ends on its own.
-    if (m_running) {
-        event->ignore();
-        return;
-    }
-    SaveWindowGeometry(this);
-    QDialog::closeEvent(event);
-}
-
-void TFormCardParam::reject()
-{
-    if (m_running)
-        return;
-    SaveWindowGeometry(this);
-    QDialog::reject();
-}
 
 void TFormCardParam::downloadManagementCards()
 {

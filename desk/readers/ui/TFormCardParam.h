@@ -2,7 +2,7 @@
 
 #include "link/DownloadRun.h"
 
-#include <QDialog>
+#include "widgets/WorkDialog.h"
 #include <QList>
 
 class QLabel;
@@ -18,7 +18,7 @@ struct DeskContext;
 
 // "读卡器参数": downloads a management card to add, one to delete and the
 // unlock time to the door host of one building and unit.
-class TFormCardParam final : public QDialog {
+class TFormCardParam final : public WorkDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFormCardParam)
 
@@ -31,8 +31,7 @@ public:
     bool running() const { return m_running; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
+    bool busy() const override { return m_running; }
 
 private:
     void downloadManagementCards();

@@ -86,7 +86,7 @@ protected:
 
 TfrmCardOption::TfrmCardOption(
     const DeskContext& context, const QString& building, const QString& unit, const QString& cardId, QWidget* parent)
-    : QDialog(parent)
+    : WorkDialog(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("TfrmCardOption"));
@@ -189,25 +189,6 @@ TfrmCardOption::~TfrmCardOption() = default;
 TfrmCardOption::PaneLook TfrmCardOption::lookOf(const QLabel* pane)
 {
     return static_cast<PaneLook>(pane->property(kLookProperty).toInt());
-}
-
-void TfrmCardOption::closeEvent(QCloseEvent* event)
-{
-    // A test's wait lets the window take events; it ends within 2 s.
-    if (m_running) {
-        event->ignore();
-        return;
-    }
-    SaveWindowGeometry(this);
-    QDialog::closeEvent(event);
-}
-
-void TfrmCardOption::reject()
-{
-    if (m_running)
-        return;
-    SaveWindowGeometry(this);
-    QDialog::reject();
 }
 
 void TfrmCardOption::paint(QLabel* pane, PaneLook look, const QString& text)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/WorkDialog.h"
 #include <QString>
 
 class QCheckBox;
@@ -14,7 +14,7 @@ struct DeskContext;
 
 // "测试用户卡": whether a door host's networked card reader answers
 // ("连接测试", command 0x7B) and whether it holds a card ("卡状态测试", 0x7C).
-class TfrmCardOption final : public QDialog {
+class TfrmCardOption final : public WorkDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmCardOption)
 
@@ -34,8 +34,7 @@ public:
     static PaneLook lookOf(const QLabel* pane);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
+    bool busy() const override { return m_running; }
 
 private:
     void connectionTest();

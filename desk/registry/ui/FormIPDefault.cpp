@@ -70,7 +70,7 @@ QLineEdit* portBox(QWidget* parent, const QString& name, qint32 value, const QSt
 } // namespace
 
 TFormIPDefault::TFormIPDefault(const DeskContext& context, const QString& settingsPath, QWidget* parent)
-    : QDialog(parent)
+    : WorkDialog(parent)
     , m_context(context)
     , m_settingsPath(settingsPath)
 {
@@ -347,29 +347,15 @@ void TFormIPDefault::onOk()
     accept();
 }
 
-void TFormIPDefault::reject()
-{
-    // Closing while the push runs stops it after the host being served; the
-    // window stays until the run has ended.
-    if (m_running) {
-        m_panel->requestStop();
-        return;
-    }
-    QDialog::reject();
-}
-
-void TFormIPDefault::done(int result)
-{
-    if (m_running)
-        return;
-    SaveWindowGeometry(this);
-    QDialog::done(result);
-}
-
 void OpenPortsAndAddress(const DeskContext& context, QWidget* parent, const QString& settingsPath)
 {
     TFormIPDefault window(context, settingsPath, parent);
     window.exec();
+}
+
+void TFormIPDefault::closeRefused()
+{
+    m_panel->requestStop();
 }
 
 } // namespace desk

@@ -3,7 +3,7 @@
 #include "registry/DoorHosts.h"
 #include "shell/SystemInfo.h"
 
-#include <QDialog>
+#include "widgets/WorkDialog.h"
 #include <QList>
 #include <QString>
 
@@ -35,7 +35,7 @@ class DownloadPanel;
 // directions, moves the running forwarding service to changed ports (or says
 // that a restart is needed) and saves the settings file when `settingsPath`
 // names an existing one.
-class TFormIPDefault final : public QDialog {
+class TFormIPDefault final : public WorkDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFormIPDefault)
 
@@ -47,8 +47,10 @@ public:
 
     bool pushRunning() const { return m_running; }
 
-    void done(int result) override;
-    void reject() override;
+protected:
+    bool busy() const override { return m_running; }
+    // Closing while the push runs stops it after the host being served.
+    void closeRefused() override;
 
 private:
     void build();
