@@ -5,11 +5,11 @@
 
 #include "context/DeskContext.h"
 #include "directory/ui/OpenDirectory.h"
+#include "operators/Operators.h"
 #include "operators/ui/FormOperator.h"
 #include "operators/ui/FromUpdatePW.h"
-#include "registry/ui/FormIPDefault.h"
-#include "operators/Operators.h"
 #include "registry/ui/FormDoorIP.h"
+#include "registry/ui/FormIPDefault.h"
 #include "registry/ui/FrmSwitchIP.h"
 #include "station/StationRuntime.h"
 
