@@ -99,8 +99,9 @@ if touch "$root/usr/bin/.probe" 2>/dev/null; then
 fi
 cd "$work"
 data=$home/.local/share/buildingdesk
+mkdir -m 0700 "$home/run"
 env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u DISPLAY -u WAYLAND_DISPLAY \
-  HOME="$home" XDG_RUNTIME_DIR="$home" QT_QPA_PLATFORM=offscreen \
+  HOME="$home" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen \
   "$root/usr/bin/buildingdesk" >"$home/station.log" 2>&1 &
 pid=$!
 # The first start creates the database with its two operators, then waits in
@@ -110,6 +111,11 @@ for _ in $(seq 1 300); do
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "the station ended on its first start:" >&2
     cat "$home/station.log" >&2
+    exit 1
+  fi
+  if [[ -e $root/usr/bin/MyData.GRes ]]; then
+    kill "$pid"
+    echo "the station put its database beside the program" >&2
     exit 1
   fi
   if [[ -f $data/MyData.GRes ]] && python3 - "$data/MyData.GRes" 2>/dev/null <<'PY'; then
