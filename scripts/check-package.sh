@@ -58,6 +58,8 @@ for row in "${packages[@]}"; do
     [[ -f $file ]] || fail "$entry: no menu entry $file"
     if command -v desktop-file-validate >/dev/null; then
       desktop-file-validate "$file" || fail "$entry: desktop-file-validate refuses $file"
+    else
+      echo "note: desktop-file-validate is missing (desktop-file-utils); $entry.desktop is not validated"
     fi
     exec_line=$(sed -n 's/^Exec=//p' "$file")
     [[ " $programs " == *" ${exec_line%% *} "* ]] || fail "$entry: Exec runs '${exec_line%% *}', not a program of $name"
@@ -75,8 +77,11 @@ done
 
 echo "== the programs start from the scratch root"
 version=$(dpkg-deb -f "$scratch/out/"buildingdesk_*.deb Version)
-[[ $("$root/usr/bin/buildingdesk" --version) == "buildingdesk $version" ]] || fail "buildingdesk --version"
-[[ $("$root/usr/bin/brindle" --version) == "brindle $version" ]] || fail "brindle --version"
+# --version answers on a terminal without any display.
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+[[ $("${nodisplay[@]}" "$root/usr/bin/buildingdesk" --version) == "buildingdesk $version" ]] ||
+  fail "buildingdesk --version"
+[[ $("${nodisplay[@]}" "$root/usr/bin/brindle" --version) == "brindle $version" ]] || fail "brindle --version"
 "$root/usr/bin/doorsim" --help | grep -q 'usage: doorsim' || fail "doorsim --help"
 "$root/usr/bin/convsim" --help | grep -q -- '--address' || fail "convsim --help"
 
@@ -90,7 +95,7 @@ mkdir -p "$home" "$work"
 unshare -rmn bash -s "$root" "$home" "$work" <<'INNER' || fail "the station's first start from the package"
 set -euo pipefail
 root=$1 home=$2 work=$3
-ip link set lo up 2>/dev/null || /usr/sbin/ip link set lo up
+"$(command -v ip || echo /usr/sbin/ip)" link set lo up
 mount --bind "$root" "$root"
 mount -o remount,bind,ro "$root"
 if touch "$root/usr/bin/.probe" 2>/dev/null; then
