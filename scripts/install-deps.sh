@@ -12,6 +12,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
   iproute2 util-linux
+  # the Debian packages: dpkg-shlibdeps finds their libraries, the menu entries are checked
+  dpkg-dev desktop-file-utils
   python3-xlwt python3-openpyxl
   # the engine's own shell: deskbench batch-import measures against its .import
   sqlite3

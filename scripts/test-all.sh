@@ -15,7 +15,7 @@ jobs=$(nproc)
 (( jobs > 4 )) && jobs=4
 
 echo "== format check (clang-format)"
-mapfile -d '' sources < <(find "$root/desk" "$root/tool" "$root/testsupport" \
+mapfile -d '' sources < <(find "$root/desk" "$root/tool" "$root/testsupport" "$root/packaging" \
   \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
 clang-format --dry-run --Werror "${sources[@]}"
 

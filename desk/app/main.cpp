@@ -10,12 +10,23 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
 
 int main(int argc, char** argv)
 {
+    // Answered before any window system is needed: a terminal without a
+    // display can ask which station is installed.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("buildingdesk %s\n", DESK_VERSION);
+            return 0;
+        }
+    }
 #ifdef Q_OS_UNIX
     // Everything the station creates (database and its journal, settings,
     // options, logs, folders) is for its own account only.

@@ -30,11 +30,19 @@ bool DataLocation::probeWritable(const QString& directory)
     return written;
 }
 
+bool DataLocation::isSystemProgramDirectory(const QString& directory)
+{
+    static const QStringList systemFolders { QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/bin"), QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/sbin"),
+        QStringLiteral("/usr/games") };
+    return systemFolders.contains(QDir::cleanPath(QDir(directory).absolutePath()));
+}
+
 DataLocation DataLocation::choose(
     const QString& programDirectory, const WritableProbe& probe, const QString& appDataDirectory)
 {
     const QString program = QDir::cleanPath(QDir(programDirectory).absolutePath());
-    if (probe(program))
+    if (!isSystemProgramDirectory(program) && probe(program))
         return DataLocation(program, true);
     QString appData = appDataDirectory.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                                                  : appDataDirectory;

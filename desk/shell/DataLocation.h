@@ -21,8 +21,14 @@ public:
     // (an administrator writes anywhere, a read-only medium refuses everyone).
     static bool probeWritable(const QString& directory);
 
+    // A folder where an installed system keeps its programs (/usr/bin and
+    // the like). An administrator could write there, but data beside a
+    // packaged program would be mixed with the system's files.
+    static bool isSystemProgramDirectory(const QString& directory);
+
     // `appDataDirectory` empty: the user's application-data folder
-    // (QStandardPaths::AppDataLocation).
+    // (QStandardPaths::AppDataLocation). A system program folder always
+    // leaves the data there, whoever runs the program.
     static DataLocation choose(const QString& programDirectory,
         const WritableProbe& probe = &DataLocation::probeWritable, const QString& appDataDirectory = {});
 

@@ -6,8 +6,18 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv)
 {
+    // Answered before any window system is needed.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("brindle %s\n", BRINDLE_VERSION);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setWindowIcon(brindle::ProgramIcon());
     // Qt's own texts (the standard buttons 确定/取消/是/否) in Chinese.

@@ -60,6 +60,44 @@ TEST_F(StationFilesTest, ReadOnlyProgramDirectoryMovesTheDataToAppData)
     EXPECT_FALSE(QDir(program()).exists(QStringLiteral("Log")));
 }
 
+// A program in a system folder (an installed package) keeps its data in the
+// user's folder even when the folder can be written, as it can for root.
+struct SystemFolderRow {
+    const char* name;
+    const char* programDirectory;
+    bool inProgramDirectory;
+};
+
+class SystemProgramFolder : public ::testing::TestWithParam<SystemFolderRow> { };
+
+TEST_P(SystemProgramFolder, DecidesWhereTheDataLives)
+{
+    const SystemFolderRow& row = GetParam();
+    const QString appData = QStringLiteral("/home/office/.local/share/buildingdesk");
+    bool asked = false;
+    const DataLocation at = DataLocation::choose(
+        QLatin1String(row.programDirectory),
+        [&](const QString&) {
+            asked = true;
+            return true;
+        },
+        appData);
+    EXPECT_EQ(at.inProgramDirectory(), row.inProgramDirectory);
+    EXPECT_EQ(at.directory(), row.inProgramDirectory ? QDir::cleanPath(QLatin1String(row.programDirectory)) : appData);
+    // A system folder is never probed: the probe would leave a trace there.
+    EXPECT_EQ(asked, row.inProgramDirectory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SystemProgramFolder,
+    ::testing::Values(SystemFolderRow { "UsrBin", "/usr/bin", false },
+        SystemFolderRow { "UsrBinTrailingSlash", "/usr/bin/", false },
+        SystemFolderRow { "UsrBinThroughDots", "/usr/lib/../bin", false },
+        SystemFolderRow { "UsrLocalBin", "/usr/local/bin", false }, SystemFolderRow { "Bin", "/bin", false },
+        SystemFolderRow { "FolderBelowUsrBin", "/usr/bin/desk", true },
+        SystemFolderRow { "LookalikeName", "/usr/binaries", true },
+        SystemFolderRow { "OfficeFolder", "/opt/desk", true }),
+    [](const ::testing::TestParamInfo<SystemFolderRow>& info) { return std::string(info.param.name); });
+
 TEST_F(StationFilesTest, ProbeNeedsAnExistingDirectory)
 {
     EXPECT_TRUE(DataLocation::probeWritable(program()));
