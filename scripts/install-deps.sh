@@ -13,6 +13,8 @@ packages=(
   fonts-wqy-microhei
   iproute2 util-linux
   python3-xlwt python3-openpyxl
+  # swipe reports: spreadsheet export and the chart window
+  libxlsxwriter-dev qt6-charts-dev
   # looking at the windows under a virtual display: screenshots, typed input,
   # a window manager for title bars and closing windows
   xvfb xauth x11-utils imagemagick xdotool openbox wmctrl
