@@ -44,12 +44,47 @@ public:
     virtual void abandon() = 0;
 };
 
+// The swipe time: the stored "yyyy-MM-dd HH:mm:ss" read digit by digit (a
+// million rows are read here), anything else through the dialect.
+QDateTime swipeTime(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        const auto digits = [&](int from, int count) {
+            int n = 0;
+            for (int i = from; i < from + count; ++i) {
+                const char16_t c = text.at(i).unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                n = n * 10 + (c - u'0');
+            }
+            return n;
+        };
+        if (text.size() == 19 && text.at(4) == u'-' && text.at(7) == u'-' && text.at(10) == u' ') {
+            const QDate day(digits(0, 4), digits(5, 2), digits(8, 2));
+            const QTime time(digits(11, 2), digits(14, 2), digits(17, 2));
+            if (day.isValid() && time.isValid())
+                return QDateTime(day, time);
+        }
+    }
+    return dialect::readDateTime(value);
+}
+
 QString fieldText(const QVariant& value, int field)
 {
     if (value.isNull())
         return {};
     if (field == kOccurField) {
-        const QDateTime at = dialect::readDateTime(value);
+        if (value.typeId() == QMetaType::QString) {
+            // The stored form differs from the shown one by its separators only.
+            QString text = value.toString();
+            if (text.size() == 19 && text.at(4) == u'-' && text.at(7) == u'-' && text.at(10) == u' ') {
+                text[4] = u'/';
+                text[7] = u'/';
+                return text;
+            }
+        }
+        const QDateTime at = swipeTime(value);
         if (at.isValid())
             return at.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     }
@@ -79,6 +114,8 @@ public:
     }
     bool finish(QString* error) override
     {
+        if (!flush(error))
+            return false;
         if (!m_file.commit()) {
             *error = m_file.errorString();
             return false;
@@ -88,10 +125,18 @@ public:
     void abandon() override { m_file.cancelWriting(); }
 
 private:
+    // Lines are encoded a block at a time: opening the converter costs more
+    // than encoding a line. Blocks end at line ends.
     bool line(const QStringList& fields, QString* error)
     {
-        QByteArray bytes = toGbk(fields.join(QLatin1Char(',')));
-        bytes += "\r\n";
+        m_pending += fields.join(QLatin1Char(','));
+        m_pending += QLatin1String("\r\n");
+        return m_pending.size() < kBlockChars || flush(error);
+    }
+    bool flush(QString* error)
+    {
+        const QByteArray bytes = toGbk(m_pending);
+        m_pending.clear();
         if (m_file.write(bytes) != bytes.size()) {
             *error = m_file.errorString();
             return false;
@@ -99,7 +144,9 @@ private:
         return true;
     }
 
+    static constexpr qsizetype kBlockChars = 1 << 20;
     QSaveFile m_file;
+    QString m_pending;
 };
 
 class XlsxSink final : public Sink {
@@ -150,7 +197,7 @@ public:
             const auto col = static_cast<lxw_col_t>(i);
             lxw_error status = LXW_NO_ERROR;
             if (i == kOccurField) {
-                const QDateTime at = dialect::readDateTime(value);
+                const QDateTime at = swipeTime(value);
                 if (at.isValid()) {
                     lxw_datetime when { at.date().year(), at.date().month(), at.date().day(), at.time().hour(),
                         at.time().minute(), static_cast<double>(at.time().second()) };

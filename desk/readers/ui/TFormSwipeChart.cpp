@@ -134,11 +134,20 @@ QChartView* TFormSwipeChart::buildDaysChart(const SwipeStats& stats)
 {
     const bool byMonth = !stats.days.isEmpty() && stats.days.front().day.daysTo(stats.days.back().day) >= kMaxDayBars;
     const QList<SwipeDayCounts> bars = byMonth ? FoldByMonth(stats.days) : stats.days;
+    // Short labels, or the axis elides them: the day alone when the period
+    // lies in one month (the month in the axis title), else month/day.
+    const bool oneMonth = !bars.isEmpty() && bars.front().day.year() == bars.back().day.year()
+        && bars.front().day.month() == bars.back().day.month();
     QStringList categories;
     QList<SwipeCounts> counts;
     qint64 largest = 0;
     for (const SwipeDayCounts& d : bars) {
-        categories << d.day.toString(byMonth ? QStringLiteral("yyyy/MM") : QStringLiteral("MM/dd"));
+        if (byMonth)
+            categories << d.day.toString(QStringLiteral("yyyy/M"));
+        else if (oneMonth)
+            categories << QStringLiteral("%1日").arg(d.day.day());
+        else
+            categories << d.day.toString(QStringLiteral("M/d"));
         counts << d.counts;
         largest = std::max(largest, TotalOf(d.counts));
     }
@@ -152,7 +161,9 @@ QChartView* TFormSwipeChart::buildDaysChart(const SwipeStats& stats)
     chart->addSeries(series);
     auto* days = new QBarCategoryAxis;
     days->append(categories);
-    if (categories.size() > 16)
+    if (oneMonth && !byMonth)
+        days->setTitleText(bars.front().day.toString(QStringLiteral("yyyy年M月")));
+    if (categories.size() > (oneMonth ? 20 : 12))
         days->setLabelsAngle(-90);
     chart->addAxis(days, Qt::AlignBottom);
     series->attachAxis(days);

@@ -180,6 +180,9 @@ TEST_F(SwipeReportsUiTest, ChartWindowDrawsThePeriodsCounts)
     const SwipeStats expected = CountSwipes(m_desk.db(), BuildSwipeSearch(in));
     ASSERT_TRUE(expected.ok);
 
+    click("btnSearch");
+    testkit::saveWindowShot(*m_panel, QStringLiteral("card-panel-reports"));
+
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* window = qobject_cast<TFormSwipeChart*>(QApplication::activeModalWidget());
