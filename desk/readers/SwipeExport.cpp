@@ -224,7 +224,9 @@ public:
         const lxw_error status = workbook_close(m_book);
         m_book = nullptr;
         if (status != LXW_NO_ERROR) {
-            *error = QString::fromUtf8(lxw_strerror(status));
+            *error = status == LXW_ERROR_CREATING_XLSX_FILE || status == LXW_ERROR_CREATING_TMPFILE
+                ? QStringLiteral("无法写入文件：文件夹不存在、只读或磁盘已满")
+                : QString::fromUtf8(lxw_strerror(status));
             QFile::remove(m_temp);
             return false;
         }

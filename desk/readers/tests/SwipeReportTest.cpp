@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -182,6 +183,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwipeExportNoFileTest,
         NoFileCase { "StoppedCsv", SwipeExportFormat::Csv, true },
         NoFileCase { "StoppedXlsx", SwipeExportFormat::Xlsx, true }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SwipeReportTest, AFolderThatCannotBeWrittenFailsWithAReason)
+{
+    for (const SwipeExportFormat format : { SwipeExportFormat::Csv, SwipeExportFormat::Xlsx }) {
+        const QString file = path(QStringLiteral("gone/swipes"));
+        const SwipeExportResult r = ExportSwipes(m_db, BuildSwipeSearch({}), format, file);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.empty);
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("gone"))));
+    }
+}
 
 TEST_F(SwipeReportTest, UnusableConditionsMakeNoFile)
 {
