@@ -18,6 +18,7 @@
 #include <QHorizontalStackedBarSeries>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedBarSeries>
@@ -139,6 +140,23 @@ INSTANTIATE_TEST_SUITE_P(Formats, SwipeExportButtonTest,
     ::testing::Values(ExportCase { "Csv", "btnExportCsv", "out.csv", ".csv" },
         ExportCase { "Excel", "btnExportExcel", "out.xlsx", ".xlsx" }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SwipeReportsUiTest, StopEndsTheExportWithoutAFile)
+{
+    // More rows than one progress step, so the dialog is asked between rows.
+    seedFortnight(m_desk);
+    seedFortnight(m_desk);
+    const QString file = m_desk.path(QStringLiteral("stopped.csv"));
+    m_desk.prompt().setNextFileName(file);
+    QTimer::singleShot(0, m_panel.get(), [this] {
+        auto* progress = m_panel->findChild<QProgressDialog*>(QStringLiteral("dlgExportProgress"));
+        ASSERT_NE(progress, nullptr);
+        progress->cancel();
+    });
+    click("btnExportCsv");
+    EXPECT_EQ(m_desk.prompt().texts(), QStringList { kExportStoppedText });
+    EXPECT_FALSE(QFile::exists(file));
+}
 
 TEST_F(SwipeReportsUiTest, NothingFoundOrBadInputAsksForNoFile)
 {
