@@ -123,6 +123,7 @@ public:
         return true;
     }
     void abandon() override { m_file.cancelWriting(); }
+    qint64 unencodable() const { return m_unencodable; }
 
 private:
     // Lines are encoded a block at a time: opening the converter costs more
@@ -136,6 +137,9 @@ private:
     bool flush(QString* error)
     {
         const QByteArray bytes = toGbk(m_pending);
+        // GBK has no "?" inside a double-byte code: every "?" more than the
+        // text had is a character the converter could not carry.
+        m_unencodable += bytes.count('?') + bytes.count('\x1a') - m_pending.count(u'?') - m_pending.count(u'\x1a');
         m_pending.clear();
         if (m_file.write(bytes) != bytes.size()) {
             *error = m_file.errorString();
@@ -147,6 +151,7 @@ private:
     static constexpr qsizetype kBlockChars = 1 << 20;
     QSaveFile m_file;
     QString m_pending;
+    qint64 m_unencodable = 0;
 };
 
 class XlsxSink final : public Sink {
@@ -381,8 +386,11 @@ SwipeExportResult ExportSwipes(TDataModule1& data, const SwipeSearchQuery& query
 
     std::unique_ptr<Sink> sink;
     XlsxSink* xlsx = nullptr;
+    CsvSink* csv = nullptr;
     if (format == SwipeExportFormat::Csv) {
-        sink = std::make_unique<CsvSink>(path);
+        auto file = std::make_unique<CsvSink>(path);
+        csv = file.get();
+        sink = std::move(file);
     } else {
         auto book = std::make_unique<XlsxSink>(path);
         xlsx = book.get();
@@ -421,6 +429,8 @@ SwipeExportResult ExportSwipes(TDataModule1& data, const SwipeSearchQuery& query
         return result;
     if (xlsx)
         result.sheets = xlsx->sheets();
+    if (csv)
+        result.unencodable = csv->unencodable();
     if (progress)
         progress(result.rows, total);
     result.ok = true;

@@ -34,6 +34,9 @@ struct SwipeExportResult {
     bool stopped = false; // the progress asked to stop: no file was made
     qint64 rows = 0;
     int sheets = 0; // .xlsx: the worksheets the rows filled
+    // CSV: characters GBK has no code for (an emoji in a name), written as
+    // "?"; the workbook keeps them.
+    qint64 unencodable = 0;
     QString error;
 };
 

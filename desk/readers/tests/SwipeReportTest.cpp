@@ -125,6 +125,21 @@ TEST_F(SwipeReportTest, CsvCarriesEveryFoundRowInGbkWithTheGridsCaptions)
     EXPECT_EQ(lines, expected);
 }
 
+TEST_F(SwipeReportTest, CsvCountsCharactersGbkCannotCarry)
+{
+    // An emoji outside GBK, beside a plain "?" that is the stored text's own.
+    ASSERT_TRUE(m_db.Exec(QStringLiteral("update HistReadCard set XinMing = :n where CardID = '0000000003'"),
+        { { QStringLiteral("n"), QStringLiteral("张?三") + QString::fromUcs4(U"\U0001F600") } }));
+    const QString csv = path(QStringLiteral("emoji.csv"));
+    const SwipeExportResult r = ExportSwipes(m_db, BuildSwipeSearch({}), SwipeExportFormat::Csv, csv);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.unencodable, 1);
+    const SwipeExportResult plain = ExportSwipes(m_db, spanQuery(QDate(2024, 3, 1), QDate(2024, 3, 1)),
+        SwipeExportFormat::Csv, path(QStringLiteral("plain.csv")));
+    ASSERT_TRUE(plain.ok);
+    EXPECT_EQ(plain.unencodable, 0);
+}
+
 TEST_F(SwipeReportTest, ExportTakesAllRowsNotOnlyAScreenful)
 {
     addMany(5000, at(2024, 5, 1));

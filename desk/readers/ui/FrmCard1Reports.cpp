@@ -98,6 +98,9 @@ void TFrmCard1::exportSwipes(bool excel)
     const QString file = QDir::toNativeSeparators(path);
     if (result.ok) {
         QString text = QStringLiteral("导出完成：%1 条刷卡记录\n文件：%2").arg(result.rows).arg(file);
+        if (result.unencodable > 0)
+            text += QStringLiteral("\n有 %1 个字符（如表情符号）GBK 无法表示，已写为“?”；Excel 文件可保留原样")
+                        .arg(result.unencodable);
         if (result.sheets > 1)
             text += QStringLiteral("\n记录超过一张工作表的行数，分在 %1 张工作表中").arg(result.sheets);
         m_context.prompt().information(text);
