@@ -14,6 +14,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -156,8 +157,9 @@ private:
 
 class XlsxSink final : public Sink {
 public:
-    explicit XlsxSink(const QString& path)
+    XlsxSink(const QString& path, qint64 rowsPerSheet)
         : m_path(path)
+        , m_rowsPerSheet(std::clamp<qint64>(rowsPerSheet, 1, kXlsxRowsPerSheet))
     {
         // The workbook is written at close: under another name beside the
         // target, moved over it once complete.
@@ -191,7 +193,7 @@ public:
     }
     bool write(const Row& row, QString* error) override
     {
-        if (!m_sheet || m_row > kXlsxRowsPerSheet) {
+        if (!m_sheet || m_row > m_rowsPerSheet) {
             if (!addSheet(error))
                 return false;
         }
@@ -300,6 +302,7 @@ private:
     }
 
     QString m_path;
+    qint64 m_rowsPerSheet;
     QString m_temp;
     lxw_workbook* m_book = nullptr;
     lxw_worksheet* m_sheet = nullptr;
@@ -356,7 +359,7 @@ qint64 CountFoundSwipes(TDataModule1& data, const SwipeSearchQuery& query)
 }
 
 SwipeExportResult ExportSwipes(TDataModule1& data, const SwipeSearchQuery& query, SwipeExportFormat format,
-    const QString& path, const SwipeExportProgress& progress)
+    const QString& path, const SwipeExportProgress& progress, qint64 rowsPerSheet)
 {
     SwipeExportResult result;
     if (!query.ok) {
@@ -392,7 +395,7 @@ SwipeExportResult ExportSwipes(TDataModule1& data, const SwipeSearchQuery& query
         csv = file.get();
         sink = std::move(file);
     } else {
-        auto book = std::make_unique<XlsxSink>(path);
+        auto book = std::make_unique<XlsxSink>(path, rowsPerSheet);
         xlsx = book.get();
         sink = std::move(book);
     }

@@ -53,8 +53,9 @@ qint64 CountFoundSwipes(TDataModule1& data, const SwipeSearchQuery& query);
 // rows are read one at a time, never held together. The file appears only
 // complete: it is written beside the target under another name and moved over
 // it at the end, so a failure, a stop or an empty result leave any file that
-// was there untouched.
+// was there untouched. `rowsPerSheet` (at most kXlsxRowsPerSheet) is how many
+// swipes a worksheet takes before the next one starts.
 SwipeExportResult ExportSwipes(TDataModule1& data, const SwipeSearchQuery& query, SwipeExportFormat format,
-    const QString& path, const SwipeExportProgress& progress = {});
+    const QString& path, const SwipeExportProgress& progress = {}, qint64 rowsPerSheet = kXlsxRowsPerSheet);
 
 } // namespace desk

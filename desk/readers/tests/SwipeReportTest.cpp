@@ -255,6 +255,25 @@ TEST_F(SwipeReportTest, WorkbookOpensWithHeaderDateCellsAndTextCardNumbers)
     EXPECT_EQ(cell(4, 7).value(QStringLiteral("v")).toString(), QStringLiteral("李四"));
 }
 
+TEST_F(SwipeReportTest, RowsBeyondASheetContinueOnTheNextWithTheirOwnHeader)
+{
+    const QString file = path(QStringLiteral("sheets.xlsx"));
+    const SwipeExportResult r = ExportSwipes(m_db, BuildSwipeSearch({}), SwipeExportFormat::Xlsx, file, {}, 3);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.sheets, 2);
+    const QJsonObject book = readWorkbook(file);
+    const QJsonArray first = book.value(QStringLiteral("刷卡记录")).toObject().value(QStringLiteral("rows")).toArray();
+    const QJsonArray second
+        = book.value(QStringLiteral("刷卡记录2")).toObject().value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(first.size(), 4);
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_EQ(
+        second.at(0).toArray().at(0).toObject().value(QStringLiteral("v")).toString(), SwipeExportHeaders().front());
+    // The oldest swipe ends the second sheet.
+    EXPECT_EQ(
+        second.at(1).toArray().at(8).toObject().value(QStringLiteral("v")).toString(), QStringLiteral("0000000001"));
+}
+
 TEST_F(SwipeReportTest, WorkbookReplacesAnOlderFileWhole)
 {
     const QString file = path(QStringLiteral("swipes.xlsx"));
