@@ -17,6 +17,8 @@ packages=(
   python3-xlwt python3-openpyxl
   # the engine's own shell: deskbench batch-import measures against its .import
   sqlite3
+  # swipe reports: spreadsheet export and the chart window
+  libxlsxwriter-dev qt6-charts-dev
   # looking at the windows under a virtual display: screenshots, typed input,
   # a window manager for title bars and closing windows
   xvfb xauth x11-utils imagemagick xdotool openbox wmctrl

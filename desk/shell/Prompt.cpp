@@ -47,6 +47,11 @@ bool Prompt::confirm(const QString& text, PromptIcon icon)
     return ask({ icon, PromptButtons::YesNo, {}, text }) == PromptAnswer::Yes;
 }
 
+QString Prompt::saveFileName(const SaveFileRequest& /*request*/)
+{
+    return {};
+}
+
 Prompt& prompt()
 {
     static UnattendedPrompt fallback;

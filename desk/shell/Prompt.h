@@ -18,10 +18,21 @@ struct PromptRequest {
     QString text;
 };
 
+// The file dialog of a save: its caption, the suggested file name (a name
+// alone or a path) and the filter ("CSV 文件 (*.csv)").
+struct SaveFileRequest {
+    QString title;
+    QString suggested;
+    QString filter;
+};
+
 class Prompt {
 public:
     virtual ~Prompt() = default;
     virtual PromptAnswer ask(const PromptRequest& request) = 0;
+    // The file to write, chosen by the operator; empty when none was chosen.
+    // Unattended, no file is chosen.
+    virtual QString saveFileName(const SaveFileRequest& request);
 
     // The shapes the station uses.
     void information(const QString& text);

@@ -18,6 +18,12 @@ PromptAnswer ScriptedPrompt::ask(const PromptRequest& request)
     return PromptAnswer::Ok;
 }
 
+QString ScriptedPrompt::saveFileName(const SaveFileRequest& request)
+{
+    m_fileRequests.append(request);
+    return m_fileNames.isEmpty() ? QString() : m_fileNames.takeFirst();
+}
+
 QStringList ScriptedPrompt::texts() const
 {
     QStringList out;
@@ -30,6 +36,8 @@ void ScriptedPrompt::clear()
 {
     m_shown.clear();
     m_answers.clear();
+    m_fileNames.clear();
+    m_fileRequests.clear();
 }
 
 } // namespace desk

@@ -14,6 +14,10 @@ public:
     PromptAnswer ask(const PromptRequest& request) override;
 
     void setNextAnswer(PromptAnswer answer) { m_answers.append(answer); }
+    // File dialogs: answered from their own queue (no file once it is empty).
+    QString saveFileName(const SaveFileRequest& request) override;
+    void setNextFileName(const QString& path) { m_fileNames.append(path); }
+    const QList<SaveFileRequest>& fileRequests() const { return m_fileRequests; }
     const QList<PromptRequest>& shown() const { return m_shown; }
     QStringList texts() const;
     void clear();
@@ -21,6 +25,8 @@ public:
 private:
     QList<PromptAnswer> m_answers;
     QList<PromptRequest> m_shown;
+    QStringList m_fileNames;
+    QList<SaveFileRequest> m_fileRequests;
 };
 
 } // namespace desk

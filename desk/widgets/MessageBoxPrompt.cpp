@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -91,6 +92,13 @@ bool LoadStandardTranslations(QCoreApplication* app)
     }
     QCoreApplication::installTranslator(translator);
     return true;
+}
+
+QString MessageBoxPrompt::saveFileName(const SaveFileRequest& request)
+{
+    // The dialog asks itself before it lets an existing file be replaced.
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title.isEmpty() ? m_title : request.title,
+        request.suggested, request.filter);
 }
 
 } // namespace desk

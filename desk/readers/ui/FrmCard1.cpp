@@ -264,6 +264,7 @@ QWidget* TFrmCard1::buildSearchPanel()
     connect(live, &QPushButton::clicked, this, [this] { setLiveMode(true); });
     grid->addWidget(search, 0, 2);
     grid->addWidget(live, 1, 2, Qt::AlignTop);
+    addReportButtons(grid);
     grid->setColumnStretch(1, 1);
     m_searchPanel->hide();
     return m_searchPanel;

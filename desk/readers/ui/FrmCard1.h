@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QDateEdit;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QModelIndex;
@@ -77,6 +78,11 @@ private:
     void wireReaderButtons();
     void openCardTest();
     void openReaderParams();
+    // The reports of the search: "导出CSV", "导出Excel" and "统计图表"
+    // (FrmCard1Reports.cpp).
+    void addReportButtons(QGridLayout* grid);
+    void exportSwipes(bool excel);
+    void openSwipeChart();
 
     const DeskContext& m_context;
     CardWindowOpener m_openCardWindow;
