@@ -1,5 +1,6 @@
 #include "SwipeExport.h"
 
+#include "cards/CardCsv.h"
 #include "data/DataModule.h"
 #include "data/SqlDialect.h"
 #include "shell/Gbk.h"
@@ -110,7 +111,9 @@ public:
     {
         QStringList fields;
         for (int i = 0; i < row.size(); ++i)
-            fields << SwipeCsvField(fieldText(row.at(i), i));
+            // The estate's CSV files carry no quoting: the one field rule of the
+            // card file.
+            fields << CsvSafeField(fieldText(row.at(i), i), nullptr);
         return line(fields, error);
     }
     bool finish(QString* error) override
@@ -336,18 +339,6 @@ QStringList SwipeExportHeaders()
     for (QString header : SwipeRecordHeaders())
         out << header.remove(QLatin1Char(' ')).replace(QLatin1Char('|'), QLatin1Char('/'));
     return out;
-}
-
-QString SwipeCsvField(const QString& field)
-{
-    if (!field.contains(u',') && !field.contains(u'\r') && !field.contains(u'\n'))
-        return field;
-    QString safe = field;
-    safe.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    safe.replace(u'\r', u' ');
-    safe.replace(u'\n', u' ');
-    safe.replace(u',', u'，');
-    return safe;
 }
 
 qint64 CountFoundSwipes(TDataModule1& data, const SwipeSearchQuery& query)

@@ -20,10 +20,6 @@ inline const QString kExportStoppedText = QStringLiteral("导出已停止，未�
 // before the column ("读卡单元/栋号"), in the grid's order.
 QStringList SwipeExportHeaders();
 
-// A text field as a comma-separated line can carry it without quoting: a
-// comma becomes the full-width "，", a line break (CR, LF or both) a space.
-QString SwipeCsvField(const QString& field);
-
 // Rows written so far of all the query finds. Returns false to stop; it is
 // called every few thousand rows, so the window can paint and take a click.
 using SwipeExportProgress = std::function<bool(qint64 done, qint64 total)>;

@@ -368,7 +368,6 @@ TEST(SwipeResults, TextsAndRefusal)
     EXPECT_TRUE(IsRefused(SwipeResult::Refused));
     EXPECT_TRUE(IsRefused(SwipeResult::Expired));
     EXPECT_FALSE(IsRefused(SwipeResult::Registered));
-    EXPECT_EQ(SwipeCsvField(QStringLiteral("a,b\nc\rd\r\ne")), QStringLiteral("a，b c d e"));
 }
 
 } // namespace
