@@ -298,3 +298,19 @@ INSTANTIATE_TEST_SUITE_P(Cards, CardCsvCardShapes,
 
 } // namespace
 } // namespace desk
+
+namespace desk {
+namespace {
+
+// The file carries no quoting: a comma becomes the full-width one and every
+// kind of line break a space, and only changed fields are counted.
+TEST(CardCsvField, CommasAndLineBreaksCannotShiftTheFields)
+{
+    int changed = 0;
+    EXPECT_EQ(CsvSafeField(QStringLiteral("a,b\nc\rd\r\ne"), &changed), QStringLiteral("a，b c d e"));
+    EXPECT_EQ(CsvSafeField(QStringLiteral("张三"), &changed), QStringLiteral("张三"));
+    EXPECT_EQ(changed, 1);
+}
+
+} // namespace
+} // namespace desk
