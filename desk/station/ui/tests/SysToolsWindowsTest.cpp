@@ -236,16 +236,16 @@ TEST(Instructions, ListsEverySectionOfTheGuideAndShowsTheChosenOne)
     EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("使用说明"))) << "the index is shown first";
 
     ASSERT_TRUE(window.showSection(QStringLiteral("12-options.md")));
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("系统工具与系统选项"));
-    EXPECT_TRUE(browser->toPlainText().startsWith(QStringLiteral("系统工具与系统选项")));
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("12 系统工具与系统选项"));
+    EXPECT_TRUE(browser->toPlainText().startsWith(QStringLiteral("12 系统工具与系统选项")));
     EXPECT_FALSE(window.showSection(QStringLiteral("99-nothing.md")));
 
     // A link of the index opens its section; a link out of the guide opens nothing.
     ASSERT_TRUE(window.showSection(QStringLiteral("00-index.md")));
     emit browser->anchorClicked(QUrl(QStringLiteral("12-options.md")));
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("系统工具与系统选项"));
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("12 系统工具与系统选项"));
     emit browser->anchorClicked(QUrl(QStringLiteral("https://example.com/x.md")));
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("系统工具与系统选项"));
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("12 系统工具与系统选项"));
     EXPECT_EQ(browser->source().scheme(), QStringLiteral("qrc"));
     ASSERT_TRUE(window.showSection(QStringLiteral("12-options.md")));
     testkit::saveWindowShot(window, QStringLiteral("help"));
@@ -293,8 +293,9 @@ TEST(Instructions, LoadsEverySectionWithItsPicturesAndTheIndexLinksThemAll)
         }
     }
     for (const GuideSection& section : sections) {
-        if (section.file != QStringLiteral("00-index.md"))
+        if (section.file != QStringLiteral("00-index.md")) {
             EXPECT_TRUE(linked.contains(section.file)) << "the index does not link " << section.file.toStdString();
+        }
     }
 }
 
