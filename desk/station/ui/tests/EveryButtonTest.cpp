@@ -17,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -303,7 +304,12 @@ std::vector<ButtonRow> AllButtons()
         // The card panel's tool row.
         { "CardPanel_btnUserCard", { kCardPanel }, "btnUserCard", Opens::Modal, "TfrmUserCard" },
         { "CardPanel_btnBatchCard", { kCardPanel }, "btnBatchCard", Opens::Modal, "TfrmBatchCard" },
-        { "CardPanel_btnQuery", { kCardPanel }, "btnQuery", Opens::Change },
+        // The panel as the station opens it, every opener given: the guide's picture.
+        { "CardPanel_btnQuery", { kCardPanel }, "btnQuery", Opens::Change, "",
+            [](QWidget& w) {
+                Find<QTreeView>(w, "trvUnits")->expandAll();
+                testkit::saveWindowShot(w, QStringLiteral("card-panel-station"));
+            } },
         { "CardPanel_btnTestCard", { kCardPanel }, "btnTestCard", Opens::Modal, "TfrmCardOption", PickUnitNode },
         { "CardPanel_btnTestCardOnTheTop", { kCardPanel }, "btnTestCard", Opens::Box, "请首先选择门口单元，操作终止" },
         { "CardPanel_btnReaderParams", { kCardPanel }, "btnReaderParams", Opens::Modal, "TFormCardParam" },
@@ -348,7 +354,7 @@ std::vector<ButtonRow> AllButtons()
 }
 
 // The estate every walk starts from: a converter, a door host, a resident
-// with a card, a community name and an operator of level 2.
+// with a card and a swipe of it, a community name and an operator of level 2.
 void SeedEstate(TDataModule1& db)
 {
     const char* statements[] = {
@@ -359,6 +365,10 @@ void SeedEstate(TDataModule1& db)
         "insert into ZhuHuCard (DongHao, DanYuanHao, FangHao, CardID, XinMing, GuanXi, DianHua, BeiZhu, ExpDate) "
         "values (1, 1, 101, '0012345678', '王芳', '', '', '', '2030-01-01')",
         "insert into CardidNDoor (CardID, DongHao, DanYuanHao) values ('0012345678', 1, 1)",
+        "insert into DoorIP (IPAddr, DongHao, DanYuanHao, BeiZhu) values (1, 2, 1, '二栋一单元')",
+        "insert into ZhuHuCard (DongHao, DanYuanHao, FangHao, CardID, XinMing, GuanXi, DianHua, BeiZhu, ExpDate) "
+        "values (2, 1, 201, '0012345679', '李强', '本人', '13800000000', '', '2031-06-30')",
+        "insert into CardidNDoor (CardID, DongHao, DanYuanHao) values ('0012345679', 2, 1)",
         "insert into XiaoQuXinXi (XiaoQuMing, DongHao) values ('东苑', 1)",
         "insert into Operator (OptCode, OptName, OptGroup, OptLevel, Pw) values ('0002', '门卫', '门卫', 2, '')",
     };
@@ -366,6 +376,13 @@ void SeedEstate(TDataModule1& db)
         QString error;
         ASSERT_TRUE(db.Exec(QString::fromUtf8(statement), {}, &error)) << statement << ": " << error.toStdString();
     }
+    // A swipe of the morning, so the swipe lists have a row to show.
+    QString error;
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into HistReadCard (opt, occur, CardID, DongHao, DanYuanHao, FangHao, "
+                                       "XinMing, trgDongHao, trgDanYuanHao) values ('注册卡', :t, '0012345678', 1, "
+                                       "1, 101, '王芳', 1, 1)"),
+        { { QStringLiteral("t"), QDateTime(QDate(2026, 1, 15), QTime(8, 0)) } }, &error))
+        << error.toStdString();
 }
 
 class Station : public StationFixture {
