@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -481,6 +482,84 @@ TEST_P(EveryButton, OpensItsWindowShowsItsBoxOrChangesWhatTheOperatorSees)
 
 INSTANTIATE_TEST_SUITE_P(Station, EveryButton, ::testing::ValuesIn(AllButtons()),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the table names every button --------------------------------------------
+
+// Buttons the walk cannot click as the window opens, and why.
+struct Unwalked {
+    const char* button;
+    const char* why;
+};
+const Unwalked kUnwalked[] = {
+    { "rzbtbtnStop", "停止发布 is enabled only while a notice goes out; the notice tests stop a publication" },
+    { "btnExecute", "执行 confirms the mode a tool-row button began" },
+    { "btnCancel", "取消 leaves the mode a tool-row button began" },
+};
+
+// Every named push or tool button a window shows when it opens has a row of
+// the walk: a button added later without one fails here.
+TEST_F(Station, TheWalkHasARowForEveryButtonOfEveryWindow)
+{
+    start(QStringLiteral("8888"));
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<ButtonRow> rows = AllButtons();
+    std::vector<std::vector<Hop>> paths;
+    for (const ButtonRow& row : rows) {
+        const bool known = std::any_of(paths.begin(), paths.end(), [&](const std::vector<Hop>& p) {
+            return p.size() == row.path.size()
+                && std::equal(p.begin(), p.end(), row.path.begin(),
+                    [](const Hop& a, const Hop& b) { return QLatin1String(a.button) == QLatin1String(b.button); });
+        });
+        if (!known)
+            paths.push_back(row.path);
+    }
+    const auto walked = [&](const std::vector<Hop>& path, const QString& name) {
+        for (const Unwalked& u : kUnwalked) {
+            if (name == QLatin1String(u.button))
+                return true;
+        }
+        return std::any_of(rows.begin(), rows.end(), [&](const ButtonRow& row) {
+            return row.path.size() == path.size() && name == QLatin1String(row.button)
+                && std::equal(row.path.begin(), row.path.end(), path.begin(),
+                    [](const Hop& a, const Hop& b) { return QLatin1String(a.button) == QLatin1String(b.button); });
+        });
+    };
+    const auto names = [](const QWidget& window) {
+        QStringList found;
+        for (const QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+            if ((qobject_cast<const QPushButton*>(b) || qobject_cast<const QToolButton*>(b))
+                && !b->objectName().isEmpty() && b->isVisibleTo(&window))
+                found << b->objectName();
+        }
+        return found;
+    };
+    for (const std::vector<Hop>& path : paths) {
+        std::string where = "main window";
+        for (const Hop& hop : path)
+            where += std::string(" > ") + hop.window;
+        SCOPED_TRACE(where);
+        QStringList shown;
+        if (path.empty()) {
+            for (const char* bar : { "pnlTitle", "pnlBottom" })
+                shown << names(*Find<QWidget>(*m_window, bar));
+        } else {
+            // Down the path, each window's buttons read at the last hop.
+            std::function<void(QWidget&, size_t)> down = [&](QWidget& here, size_t hop) {
+                if (hop == path.size()) {
+                    shown = names(here);
+                    return;
+                }
+                QAbstractButton* button = FindButton(here, path.at(hop).button);
+                ASSERT_NE(button, nullptr);
+                ThroughModal([button] { button->click(); }, [&](QDialog& next) { down(next, hop + 1); });
+            };
+            down(*m_window, 0);
+        }
+        EXPECT_FALSE(shown.isEmpty());
+        for (const QString& name : shown)
+            EXPECT_TRUE(walked(path, name)) << name.toStdString() << " has no row in the walk";
+    }
+}
 
 // ---- a guard of level 2 -----------------------------------------------------
 
