@@ -13,6 +13,7 @@
 #include "directory/ui/OpenDirectory.h"
 #include "operators/Operators.h"
 #include "shell/Clock.h"
+#include "widgets/LevelGate.h"
 #include "widgets/RefreshCoalescer.h"
 
 #include <QCheckBox>
@@ -287,10 +288,14 @@ void TFrmCard1::applyLevelRules(int level)
     m_level = level;
     const bool open = RightsFor(level).cardPanelFunctions;
     // The batch window comes once the station gives its opener.
-    m_btnUserCard->setEnabled(open);
-    m_btnTestCard->setEnabled(open);
-    m_btnReaderParams->setEnabled(open);
-    m_btnBatchCard->setEnabled(open && m_openBatchWindow);
+    // Closed by the level: the tooltip says why.
+    ApplyLevelGate(m_btnUserCard, open, level);
+    ApplyLevelGate(m_btnTestCard, open, level);
+    ApplyLevelGate(m_btnReaderParams, open, level);
+    if (m_openBatchWindow)
+        ApplyLevelGate(m_btnBatchCard, open, level);
+    else
+        m_btnBatchCard->setEnabled(false);
 }
 
 void TFrmCard1::swipesStored()

@@ -23,6 +23,7 @@
 #include "shell/Pacer.h"
 #include "shell/Prompt.h"
 #include "widgets/DownloadPanel.h"
+#include "widgets/LevelGate.h"
 #include "widgets/WindowGeometry.h"
 
 #include <QAction>
@@ -439,6 +440,11 @@ void TFormMain1::onBlacklistDownload()
     }
     QList<DownloadStep> steps;
     const QList<BlacklistRow> rows = PendingBlacklist(context->data);
+    if (rows.isEmpty()) {
+        // Nothing withdrawn waits for a door host: an empty run would show nothing at all.
+        prompt().information(kNoBlacklistText);
+        return;
+    }
     for (qsizetype i = 0; i < rows.size(); ++i)
         steps.append({ static_cast<int>(i), rows.at(i).DongHao, rows.at(i).DanYuanHao, {} });
     m_rzbtbtn13->setEnabled(false);
@@ -484,9 +490,10 @@ void TFormMain1::applySignedIn()
     }
     const LevelRights rights = RightsFor(op.OptLevel);
     m_pages->setTabVisible(1, rights.messageTab);
-    m_btnZhuHuXinXi->setEnabled(rights.residents);
-    m_btnDoorIP->setEnabled(rights.doorHosts);
-    m_btnSysTools->setEnabled(rights.systemTools);
+    // A button the level keeps closed says so in its tooltip.
+    ApplyLevelGate(m_btnZhuHuXinXi, rights.residents, op.OptLevel);
+    ApplyLevelGate(m_btnDoorIP, rights.doorHosts, op.OptLevel);
+    ApplyLevelGate(m_btnSysTools, rights.systemTools, op.OptLevel);
     showInterfacePane();
 }
 

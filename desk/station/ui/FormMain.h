@@ -40,6 +40,7 @@ public:
     static constexpr int kBlacklistPromptMs = 2000;
     static inline const QString kBlacklistQuestion = QStringLiteral("需要下载黑名单卡吗？");
     static inline const QString kBlacklistCaption = QStringLiteral("下传黑名单卡");
+    static inline const QString kNoBlacklistText = QStringLiteral("没有需要下传的黑名单卡");
 
     explicit TFormMain1(StationRuntime& runtime, QWidget* parent = nullptr);
     ~TFormMain1() override;

@@ -29,11 +29,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QValidator>
@@ -232,19 +236,67 @@ TEST(Instructions, ListsEverySectionOfTheGuideAndShowsTheChosenOne)
     EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("使用说明"))) << "the index is shown first";
 
     ASSERT_TRUE(window.showSection(QStringLiteral("12-options.md")));
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("系统工具与系统选项"));
-    EXPECT_TRUE(browser->toPlainText().startsWith(QStringLiteral("系统工具与系统选项")));
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("12 系统工具与系统选项"));
+    EXPECT_TRUE(browser->toPlainText().startsWith(QStringLiteral("12 系统工具与系统选项")));
     EXPECT_FALSE(window.showSection(QStringLiteral("99-nothing.md")));
 
     // A link of the index opens its section; a link out of the guide opens nothing.
     ASSERT_TRUE(window.showSection(QStringLiteral("00-index.md")));
     emit browser->anchorClicked(QUrl(QStringLiteral("12-options.md")));
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("系统工具与系统选项"));
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("12 系统工具与系统选项"));
     emit browser->anchorClicked(QUrl(QStringLiteral("https://example.com/x.md")));
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("系统工具与系统选项"));
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("12 系统工具与系统选项"));
     EXPECT_EQ(browser->source().scheme(), QStringLiteral("qrc"));
     ASSERT_TRUE(window.showSection(QStringLiteral("12-options.md")));
     testkit::saveWindowShot(window, QStringLiteral("help"));
+}
+
+// Every section loads in the window, every picture it names resolves to an
+// image, and the index links every other section.
+TEST(Instructions, LoadsEverySectionWithItsPicturesAndTheIndexLinksThemAll)
+{
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    TFormInstructions window;
+    window.show();
+    auto* browser = childOf<QTextBrowser>(window, "txtGuide");
+    const QList<GuideSection> sections = GuideSections();
+    ASSERT_GT(sections.size(), 10);
+    const QRegularExpression picture(QStringLiteral(R"(!\[[^\]]*\]\(([^)]+)\))"));
+    const QRegularExpression link(QStringLiteral(R"(\]\((\d\d-[a-z0-9-]+\.md)\))"));
+    QSet<QString> linked;
+    for (const GuideSection& section : sections) {
+        SCOPED_TRACE(section.file.toStdString());
+        const QString source = QString::fromUtf8(fileBytes(QStringLiteral(":/guide/") + section.file));
+        ASSERT_FALSE(source.isEmpty());
+        ASSERT_TRUE(window.showSection(section.file));
+        EXPECT_TRUE(browser->toPlainText().startsWith(section.title)) << browser->toPlainText().left(40).toStdString();
+        if (section.file == QStringLiteral("00-index.md")) {
+            for (auto m = link.globalMatch(source); m.hasNext();)
+                linked << m.next().captured(1);
+        }
+        QStringList named;
+        for (auto m = picture.globalMatch(source); m.hasNext();)
+            named << m.next().captured(1);
+        QStringList shown;
+        for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (format.isImageFormat())
+                    shown << format.toImageFormat().name();
+            }
+        }
+        EXPECT_EQ(shown, named) << "every picture of the text is shown";
+        for (const QString& name : shown) {
+            const QVariant image = browser->loadResource(QTextDocument::ImageResource, QUrl(name));
+            EXPECT_FALSE(image.value<QImage>().isNull()) << name.toStdString() << " does not resolve";
+        }
+    }
+    for (const GuideSection& section : sections) {
+        if (section.file != QStringLiteral("00-index.md")) {
+            EXPECT_TRUE(linked.contains(section.file)) << "the index does not link " << section.file.toStdString();
+        }
+    }
 }
 
 // ---- through the main window ---------------------------------------------
