@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -280,7 +281,13 @@ TfrmRestore::TfrmRestore(const DeskContext& context, const QString& saveFolder, 
 
     resize(FitClientSize(QSize(620, 520), QSize(480, 420), AvailableArea(parent ? parent : this)));
     RestoreWindowGeometry(this);
-    fillCopies(m_copies, m_saveFolder);
+    // The newest copy is shown at once, checked, with its date and counts.
+    {
+        const QSignalBlocker quiet(m_copies);
+        fillCopies(m_copies, m_saveFolder);
+    }
+    if (m_copies->count() > 0)
+        m_copies->setCurrentRow(0);
     m_copies->setFocus(Qt::OtherFocusReason);
 }
 

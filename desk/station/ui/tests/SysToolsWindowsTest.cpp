@@ -68,9 +68,9 @@ protected:
 class ToolsMenu : public DeskWindows, public ::testing::WithParamInterface<MenuRow> { };
 
 const SysToolButton kEveryones[] = { SysToolButton::Operators, SysToolButton::Password, SysToolButton::Options,
-    SysToolButton::Help, SysToolButton::Residents };
-const SysToolButton kInstallers[]
-    = { SysToolButton::DoorHosts, SysToolButton::Converters, SysToolButton::Ports, SysToolButton::AVConfig };
+    SysToolButton::Help, SysToolButton::Residents, SysToolButton::Backup };
+const SysToolButton kInstallers[] = { SysToolButton::DoorHosts, SysToolButton::Converters, SysToolButton::Ports,
+    SysToolButton::AVConfig, SysToolButton::Restore, SysToolButton::ImportOld };
 
 TEST_P(ToolsMenu, ShowsTheInstallersButtonsOnlyToTheMaintainerAndOpensWhatIsWired)
 {
@@ -277,16 +277,19 @@ TEST_F(ToolsFromTheMainWindow, EveryButtonOpensItsWindowOrSaysItCannot)
     // The windows the station has now; the rest come with their windows.
     const std::map<SysToolButton, QString> known { { SysToolButton::Options, QStringLiteral("系统选项") },
         { SysToolButton::Help, QStringLiteral("使用说明") }, { SysToolButton::DoorHosts, QStringLiteral("单元管理") },
-        { SysToolButton::Converters, QStringLiteral("Switch IP定义") } };
+        { SysToolButton::Converters, QStringLiteral("Switch IP定义") },
+        { SysToolButton::Backup, QStringLiteral("备份数据库") },
+        { SysToolButton::Restore, QStringLiteral("恢复数据库") },
+        { SysToolButton::ImportOld, QStringLiteral("选择旧系统的数据库") } };
     QStringList unwired;
     bool walked = false;
     NextModal menu([&](QWidget& modal) {
         auto* tools = qobject_cast<TformSysTools*>(&modal);
         ASSERT_NE(tools, nullptr);
         testkit::saveWindowShot(*tools, QStringLiteral("sys-tools"));
-        for (SysToolButton which :
-            { SysToolButton::Operators, SysToolButton::Password, SysToolButton::Options, SysToolButton::Help,
-                SysToolButton::Residents, SysToolButton::DoorHosts, SysToolButton::Converters, SysToolButton::Ports }) {
+        for (SysToolButton which : { SysToolButton::Operators, SysToolButton::Password, SysToolButton::Options,
+                 SysToolButton::Help, SysToolButton::Residents, SysToolButton::DoorHosts, SysToolButton::Converters,
+                 SysToolButton::Ports, SysToolButton::Backup, SysToolButton::Restore, SysToolButton::ImportOld }) {
             QToolButton* button = tools->button(which);
             const std::string name = TformSysTools::objectNameOf(which).toStdString();
             ASSERT_TRUE(button->isVisible()) << name;
