@@ -13,15 +13,18 @@ namespace {
 const QString PasswordKey = QStringLiteral("Operators/DefaultPassword");
 const QString BackupKeepKey = QStringLiteral("Backup/BackupKeep");
 
-// The daily copies' count; a missing key is written with its default so the
-// file shows the option. A value that is no count is left for the operator
-// to mend, and the default holds meanwhile.
-void loadBackupKeep(const QString& path, StationOptions& options)
+// The daily copies' count. A file that is being completed anyway gets the
+// missing key with its default, so that it shows the option; a file read as
+// it is stays byte for byte. A value that is no count is left for the
+// operator to mend, and the default holds meanwhile.
+void loadBackupKeep(const QString& path, StationOptions& options, bool writeMissing)
 {
     QSettings file(path, QSettings::IniFormat);
     if (file.status() != QSettings::NoError)
         return;
     if (!file.contains(BackupKeepKey)) {
+        if (!writeMissing)
+            return;
         file.setValue(BackupKeepKey, options.backupKeep);
         file.sync();
         return;
@@ -49,7 +52,7 @@ StationOptions LoadStationOptions(const QString& path)
         const QString stored = options.unreadable ? QString() : file.value(PasswordKey).toString();
         if (!stored.isEmpty()) {
             options.defaultPassword = stored;
-            loadBackupKeep(path, options);
+            loadBackupKeep(path, options, false);
             return options;
         }
     }
@@ -74,7 +77,7 @@ StationOptions LoadStationOptions(const QString& path)
     } else {
         if (!existed || options.unreadable)
             RestrictToOwner(path);
-        loadBackupKeep(path, options);
+        loadBackupKeep(path, options, true);
     }
     return options;
 }

@@ -306,11 +306,12 @@ struct KeepRow {
     const char* name;
     const char* file; // null: no file
     int keep;
+    bool keyWritten; // the file is completed with the key
 };
 
 class BackupKeepSetting : public ::testing::TestWithParam<KeepRow> { };
 
-TEST_P(BackupKeepSetting, IsReadAndAMissingKeyIsWritten)
+TEST_P(BackupKeepSetting, IsReadAndAFileBeingCompletedGetsTheKey)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Desk.ini"));
@@ -321,17 +322,18 @@ TEST_P(BackupKeepSetting, IsReadAndAMissingKeyIsWritten)
     }
     EXPECT_EQ(LoadStationOptions(ini).backupKeep, GetParam().keep);
     QSettings written(ini, QSettings::IniFormat);
-    EXPECT_TRUE(written.contains(QStringLiteral("Backup/BackupKeep")));
+    EXPECT_EQ(written.contains(QStringLiteral("Backup/BackupKeep")), GetParam().keyWritten);
     EXPECT_EQ(LoadStationOptions(ini).backupKeep, GetParam().keep);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, BackupKeepSetting,
-    ::testing::Values(KeepRow { "NoFile", nullptr, 30 },
-        KeepRow { "KeyMissing", "[Operators]\nDefaultPassword=2468\n", 30 },
-        KeepRow { "Seven", "[Operators]\nDefaultPassword=2468\n[Backup]\nBackupKeep=7\n", 7 },
-        KeepRow { "Off", "[Operators]\nDefaultPassword=2468\n[Backup]\nBackupKeep=0\n", 0 },
-        KeepRow { "Negative", "[Operators]\nDefaultPassword=2468\n[Backup]\nBackupKeep=-3\n", 30 },
-        KeepRow { "NoNumber", "[Operators]\nDefaultPassword=2468\n[Backup]\nBackupKeep=many\n", 30 }),
+    ::testing::Values(KeepRow { "NoFile", nullptr, 30, true },
+        KeepRow { "KeyMissingFromACompleteFile", "[Operators]\nDefaultPassword=2468\n", 30, false },
+        KeepRow { "KeyMissingFromAFileBeingCompleted", "[Other]\nKey=1\n", 30, true },
+        KeepRow { "Seven", "[Operators]\nDefaultPassword=2468\n[Backup]\nBackupKeep=7\n", 7, true },
+        KeepRow { "Off", "[Operators]\nDefaultPassword=2468\n[Backup]\nBackupKeep=0\n", 0, true },
+        KeepRow { "Negative", "[Operators]\nDefaultPassword=2468\n[Backup]\nBackupKeep=-3\n", 30, true },
+        KeepRow { "NoNumber", "[Operators]\nDefaultPassword=2468\n[Backup]\nBackupKeep=many\n", 30, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- swapping a database in ----------------------------------------------
