@@ -256,8 +256,12 @@ TfrmRestore::TfrmRestore(const DeskContext& context, const QString& saveFolder, 
         QStringLiteral("刷卡记录"), QStringLiteral("操作员") });
     m_info->horizontalHeader()->setStretchLastSection(true);
     m_info->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_info->setFixedHeight(
-        m_info->verticalHeader()->defaultSectionSize() * 5 + m_info->horizontalHeader()->sizeHint().height() + 4);
+    m_info->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_info->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_info->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Five rows in full, with room for the header and the frame.
+    m_info->setFixedHeight(m_info->verticalHeader()->defaultSectionSize() * 5
+        + m_info->horizontalHeader()->sizeHint().height() + 2 * m_info->frameWidth() + 8);
     layout->addWidget(m_info);
 
     auto* buttons = new QHBoxLayout;
@@ -310,6 +314,7 @@ void TfrmRestore::browse()
 void TfrmRestore::choose(const QString& file)
 {
     m_file->setText(native(file));
+    m_file->setToolTip(native(file));
     setCursor(Qt::WaitCursor);
     m_copy = StageCopy(file, m_staged, m_context.data.filePath());
     unsetCursor();
