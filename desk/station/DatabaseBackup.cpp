@@ -253,13 +253,26 @@ StagedCopy StageCopy(const QString& source, const QString& staged, const QString
 QString RestoreQuestion(const StagedCopy& copy)
 {
     return QStringLiteral(
-        "用备份 %1 恢复数据库？\n\n备份时间：%2\n卡片：%3 张\n住户：%4 户\n刷卡记录：%5 条\n操作员：%6 人\n\n"
+        "用备份 %1 恢复数据库？\n\n备份时间：%2\n卡片：%3 张\n住户：%4 条\n刷卡记录：%5 条\n操作员：%6 人\n\n"
         "当前数据库会先另存到 save 文件夹；恢复之后需要重新登录。")
         .arg(native(copy.source), copy.takenAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
         .arg(copy.counts.cards)
         .arg(copy.counts.residents)
         .arg(copy.counts.swipes)
         .arg(copy.counts.operators);
+}
+
+QString ReplacedDatabasePath(const QString& liveDatabase)
+{
+    return liveDatabase + QStringLiteral(".replaced");
+}
+
+bool RecoverInterruptedSwap(const QString& liveDatabase)
+{
+    const QString replaced = ReplacedDatabasePath(liveDatabase);
+    if (QFileInfo::exists(liveDatabase) || !QFileInfo::exists(replaced))
+        return false;
+    return QFile::rename(replaced, liveDatabase);
 }
 
 void RemoveDatabaseFiles(const QString& path)

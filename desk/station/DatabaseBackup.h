@@ -81,6 +81,13 @@ bool CountRows(TDataModule1& db, CopyCounts* counts, QString* error = nullptr);
 // The restore's confirmation, naming the copy, its date and its counts.
 QString RestoreQuestion(const StagedCopy& copy);
 
+// Where the live database waits while another file is moved into its
+// place. A swap cut short between the two moves (power lost) leaves the
+// live file missing and this one present: start-up moves it back instead of
+// making a new, empty database. True when it did.
+QString ReplacedDatabasePath(const QString& liveDatabase);
+bool RecoverInterruptedSwap(const QString& liveDatabase);
+
 // Removes a database file and its journal files.
 void RemoveDatabaseFiles(const QString& path);
 

@@ -432,6 +432,18 @@ TEST_F(ReplaceDatabase, AFileThatWillNotOpenPutsTheOldDatabaseBack)
     EXPECT_FALSE(QFileInfo::exists(staged));
 }
 
+TEST_F(ReplaceDatabase, AStartAfterASwapCutShortTakesTheOldDatabaseBack)
+{
+    start();
+    swipe(QStringLiteral("kept"));
+    m_runtime->shutdown();
+    const QString live = path(QStringLiteral("MyData.GRes"));
+    ASSERT_TRUE(QFile::rename(live, ReplacedDatabasePath(live)));
+    start();
+    EXPECT_EQ(swipes(QStringLiteral("kept")), 1);
+    EXPECT_FALSE(QFileInfo::exists(ReplacedDatabasePath(live)));
+}
+
 TEST_F(ReplaceDatabase, TheFirstStartOfADayCopiesTheDatabaseIntoSave)
 {
     ManualClock clock(kNoon);
