@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 // The database-file side of the runtime: the daily copy at the start of a
 // session, and another database swapped in for the live one.
@@ -54,6 +55,15 @@ ReplaceResult StationRuntime::replaceDatabase(const QString& staged, CopyKind ke
             m_db->UpgradeSchema();
         return opened;
     };
+    // A journal that did not fold back (another program holds the file) would
+    // be lost in the move; the swap waits for a quiet file.
+    if (QFileInfo(live + QStringLiteral("-wal")).size() > 0) {
+        RemoveDatabaseFiles(staged);
+        reopen();
+        result.error = QStringLiteral("数据库 %1 正被其他程序使用，无法更换，当前数据库未作任何改动。")
+                           .arg(QDir::toNativeSeparators(live));
+        return result;
+    }
     if (!QFile::rename(live, replaced)) {
         RemoveDatabaseFiles(staged);
         reopen();

@@ -432,6 +432,32 @@ TEST_F(ReplaceDatabase, AFileThatWillNotOpenPutsTheOldDatabaseBack)
     EXPECT_FALSE(QFileInfo::exists(staged));
 }
 
+TEST_F(ReplaceDatabase, AFileAnotherProgramHoldsIsNotSwapped)
+{
+    start();
+    const StagedCopy copy = stagedBackup();
+    ASSERT_TRUE(copy.ok);
+    swipe(QStringLiteral("kept"));
+    const QString name = QStringLiteral("other-program");
+    ReplaceResult r;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(m_runtime->location().databaseFile());
+        ASSERT_TRUE(other.open());
+        QSqlQuery read(other);
+        ASSERT_TRUE(read.exec(QStringLiteral("select count(*) from HistReadCard")));
+        r = m_runtime->replaceDatabase(copy.staged, CopyKind::BeforeRestore);
+        read.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("正被其他程序使用"))) << r.error.toStdString();
+    ASSERT_TRUE(m_runtime->dataModule()->isOpen());
+    EXPECT_EQ(swipes(QStringLiteral("kept")), 1);
+    EXPECT_FALSE(QFileInfo::exists(copy.staged));
+}
+
 TEST_F(ReplaceDatabase, AStartAfterASwapCutShortTakesTheOldDatabaseBack)
 {
     start();
