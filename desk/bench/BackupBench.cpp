@@ -13,7 +13,12 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -64,16 +69,63 @@ void RunBackupBench()
     desk::TDataModule1& db = *runtime.dataModule();
     deskbench::note(QStringLiteral("database %1 MB").arg(QFileInfo(file).size() / 1048576));
 
+    // Swipes keep arriving through a second connection while the copy is
+    // made, each in its own commit, as the intake stores them.
+    std::atomic<int> committed { 0 };
+    std::atomic<bool> stop { false };
+    std::thread writer([&] {
+        const QString name = QStringLiteral("bench-writer");
+        {
+            QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            con.setDatabaseName(file);
+            con.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            if (con.open()) {
+                QSqlQuery q(con);
+                while (!stop) {
+                    if (!q.exec(
+                            QStringLiteral("insert into HistReadCard (opt, CardID) values ('arriving', '0000000001')")))
+                        break;
+                    ++committed;
+                }
+                q.finish();
+                con.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    while (committed < 20)
+        std::this_thread::yield();
+    const int before = committed;
     QElapsedTimer clock;
     clock.start();
     const desk::BackupResult copy = desk::BackupDatabase(
         db, dir.filePath(QStringLiteral("copies")), desk::CopyKind::Manual, QDateTime::currentDateTime());
     const double backupMs = msSince(clock);
+    const int during = committed - before;
+    stop = true;
+    writer.join();
     if (!copy.ok) {
         deskbench::note(QStringLiteral("backup failed: ") + copy.error);
         return;
     }
     deskbench::report(QStringLiteral("backup, %1 swipes").arg(swipes), backupMs, QStringLiteral("ms"));
+    deskbench::report(QStringLiteral("swipes committed while the copy was made"), during, QStringLiteral("swipes"));
+    qint64 arrivedInCopy = -1;
+    {
+        desk::TDataModule1 check;
+        if (check.open(copy.path).ok)
+            arrivedInCopy = check.Query(QStringLiteral("select count(*) from HistReadCard where opt='arriving'"))
+                                .rows.value(0)
+                                .value(0)
+                                .toLongLong();
+    }
+    deskbench::note(arrivedInCopy >= before
+            ? QStringLiteral("the copy holds all %1 swipes committed before it started (and %2 in all)")
+                  .arg(before)
+                  .arg(arrivedInCopy)
+            : QStringLiteral("LOST: the copy holds %1 of the %2 swipes committed before it started")
+                  .arg(arrivedInCopy)
+                  .arg(before));
 
     clock.restart();
     const desk::StagedCopy staged = desk::StageCopy(copy.path, file + QStringLiteral(".restore"), file);
@@ -95,7 +147,7 @@ void RunBackupBench()
         QStringLiteral("restore: keep aside, swap and reopen, %1 swipes").arg(swipes), swapMs, QStringLiteral("ms"));
     deskbench::report(QStringLiteral("restore in all"), checkMs + swapMs, QStringLiteral("ms"));
     const desk::SqlRows after = db.Query(QStringLiteral("select count(*) from HistReadCard"));
-    if (!after.ok || after.rows.value(0).value(0).toLongLong() != swipes)
+    if (!after.ok || after.rows.value(0).value(0).toLongLong() != swipes + arrivedInCopy)
         deskbench::note(QStringLiteral("the restored database does not hold every swipe"));
     runtime.shutdown();
 }
