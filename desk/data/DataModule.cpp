@@ -301,7 +301,8 @@ bool buildDatabase(
 
 void removeBuildFiles(const QString& building)
 {
-    for (const QString& stale : { building, building + u"-wal"_s, building + u"-shm"_s })
+    // A copy that failed part way leaves the engine's rollback journal too.
+    for (const QString& stale : { building, building + u"-wal"_s, building + u"-shm"_s, building + u"-journal"_s })
         QFile::remove(stale);
 }
 

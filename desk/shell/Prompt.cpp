@@ -47,7 +47,7 @@ bool Prompt::confirm(const QString& text, PromptIcon icon)
     return ask({ icon, PromptButtons::YesNo, {}, text }) == PromptAnswer::Yes;
 }
 
-QString Prompt::saveFileName(const SaveFileRequest& /*request*/)
+QString Prompt::chooseFile(const FileRequest& /*request*/)
 {
     return {};
 }

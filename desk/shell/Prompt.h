@@ -20,19 +20,25 @@ struct PromptRequest {
 
 // The file dialog of a save: its caption, the suggested file name (a name
 // alone or a path) and the filter ("CSV 文件 (*.csv)").
-struct SaveFileRequest {
+// A file or folder the operator picks: a file to write (the dialog asks
+// before an existing one is replaced), a file to read, or a folder.
+enum class FileChoice { Save, Open, Folder };
+struct FileRequest {
     QString title;
-    QString suggested;
+    QString suggested; // a file name, or the folder to start in
     QString filter;
+    FileChoice kind = FileChoice::Save;
+    // False: the caller asks before replacing a file itself.
+    bool dialogAsksBeforeReplacing = true;
 };
 
 class Prompt {
 public:
     virtual ~Prompt() = default;
     virtual PromptAnswer ask(const PromptRequest& request) = 0;
-    // The file to write, chosen by the operator; empty when none was chosen.
-    // Unattended, no file is chosen.
-    virtual QString saveFileName(const SaveFileRequest& request);
+    // Every file dialog of the station: the path the operator chose, empty
+    // when none was. Unattended, nothing is chosen.
+    virtual QString chooseFile(const FileRequest& request);
 
     // The shapes the station uses.
     void information(const QString& text);

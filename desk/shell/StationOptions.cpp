@@ -11,7 +11,30 @@ namespace desk {
 
 namespace {
 const QString PasswordKey = QStringLiteral("Operators/DefaultPassword");
+const QString BackupKeepKey = QStringLiteral("Backup/BackupKeep");
+
+// The daily copies' count. A file that is being completed anyway gets the
+// missing key with its default, so that it shows the option; a file read as
+// it is stays byte for byte. A value that is no count is left for the
+// operator to mend, and the default holds meanwhile.
+void loadBackupKeep(const QString& path, StationOptions& options, bool writeMissing)
+{
+    QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError)
+        return;
+    if (!file.contains(BackupKeepKey)) {
+        if (!writeMissing)
+            return;
+        file.setValue(BackupKeepKey, options.backupKeep);
+        file.sync();
+        return;
+    }
+    bool ok = false;
+    const int keep = file.value(BackupKeepKey).toString().trimmed().toInt(&ok);
+    if (ok && keep >= 0 && keep <= kMaxBackupKeep)
+        options.backupKeep = keep;
 }
+} // namespace
 
 StationOptions LoadStationOptions(const QString& path)
 {
@@ -29,6 +52,7 @@ StationOptions LoadStationOptions(const QString& path)
         const QString stored = options.unreadable ? QString() : file.value(PasswordKey).toString();
         if (!stored.isEmpty()) {
             options.defaultPassword = stored;
+            loadBackupKeep(path, options, false);
             return options;
         }
     }
@@ -50,8 +74,10 @@ StationOptions LoadStationOptions(const QString& path)
     if (file.status() != QSettings::NoError) {
         options.ok = false;
         options.error = QStringLiteral("无法写入");
-    } else if (!existed || options.unreadable) {
-        RestrictToOwner(path);
+    } else {
+        if (!existed || options.unreadable)
+            RestrictToOwner(path);
+        loadBackupKeep(path, options, true);
     }
     return options;
 }

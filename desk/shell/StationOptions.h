@@ -14,13 +14,22 @@ inline const QString kFactoryPassword = QStringLiteral("6957");
 // The station's own options file beside the settings file ("Desk.ini"):
 //   [Operators]
 //   DefaultPassword=...    ; password given to new operators (kFactoryPassword)
+//   [Backup]
+//   BackupKeep=30          ; daily copies kept in "save/" (0: no daily copy)
 // Keys that are missing are written with their defaults, so the file shows
 // every option it has. Writing rewrites the whole file and drops what the
 // reader could not parse, so before an existing file is rewritten its bytes
 // are kept aside as "Desk.ini.<yyyyMMdd-hhmmss>.refused"; a file that cannot
 // be kept aside is not rewritten.
+inline constexpr int kDefaultBackupKeep = 30;
+inline constexpr int kMaxBackupKeep = 3650;
+
 struct StationOptions {
     QString defaultPassword = kFactoryPassword;
+    // How many daily copies of the database "save/" keeps; 0 switches the
+    // daily copy off. A value that is no number in 0–kMaxBackupKeep reads as
+    // kDefaultBackupKeep.
+    int backupKeep = kDefaultBackupKeep;
 
     bool ok = true; // false when the file could not be read or completed
     bool unreadable = false; // the file could not be parsed

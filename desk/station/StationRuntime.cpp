@@ -19,6 +19,7 @@
 #include "shell/OwnerFiles.h"
 #include "shell/Prompt.h"
 #include "shell/SettingsFile.h"
+#include "station/DatabaseBackup.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,8 @@ bool StationRuntime::create()
     m_db = std::make_unique<TDataModule1>(m_opLog.get());
 
     step(QStringLiteral("database"));
+    if (RecoverInterruptedSwap(m_location.databaseFile()))
+        m_opLog->Write(QStringLiteral("上次更换数据库未完成，已换回原来的数据库"));
     if (JetFile::looksLikeJet(m_location.databaseFile()) && !migrateOldDatabase())
         return false;
     const OpenResult opened = m_db->open(m_location.databaseFile(), &HashPassword, m_setup.options.defaultPassword);
@@ -259,6 +262,7 @@ bool StationRuntime::startSession()
 
     step(QStringLiteral("saveFolder"));
     MakeOwnerDirectory(m_location.saveDirectory());
+    makeDailyBackup();
 
     step(QStringLiteral("purge"));
     purgeHistory();
@@ -356,7 +360,7 @@ bool StationRuntime::sendNetworkReset()
 
 bool StationRuntime::closeQuery()
 {
-    if (!m_started || !m_db)
+    if (!m_started || !m_db || m_signInLost)
         return true;
     step(QStringLiteral("signOut"));
     return m_setup.signIn && m_setup.signIn->signOut(*m_db, m_settings, m_operator.OptCode);

@@ -9,6 +9,7 @@
 #include "shell/SettingsFile.h"
 #include "shell/StationOptions.h"
 #include "shell/SystemInfo.h"
+#include "station/DatabaseBackup.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -77,6 +78,13 @@ inline const QString kMigrateQuestion
 inline const QString kMigrateDeclined
     = QStringLiteral("%1 是旧版门禁系统的 Access 数据库，本系统不能直接使用。\n下次启动时可以选择导入其中的数据。");
 
+// What swapping another database in for the live one came to.
+struct ReplaceResult {
+    bool ok = false;
+    QString keptAside; // where the database in use before was copied
+    QString error; // why nothing was replaced, or why the old one is back
+};
+
 // How the interface pane `rzstspn1` reads: green while the interface works,
 // red when it could not be opened (the UDP port taken, the serial port
 // missing).
@@ -121,6 +129,22 @@ public:
     // The database was initialised: the swipe lists are read again (the
     // registers' followers hear it from the options window itself).
     void databaseReplaced();
+
+    // Swaps the checked database file `staged` in for the live one: the live
+    // database is first copied into "save/" (refused when that fails), the
+    // data module every window holds is closed, the file replaced, and the
+    // same module opened on it and upgraded; the routes, the door-host list
+    // and the swipe lists follow. When the new file cannot be opened the old
+    // one is put back and opened again. `staged` is gone afterwards either
+    // way.
+    ReplaceResult replaceDatabase(const QString& staged, CopyKind keepAsideAs);
+    // After a replaced database: the sign-in window again. Refused, the
+    // session is over: closeQuery lets the station close without a second
+    // password, as after a sign-out.
+    bool signInAgain();
+    bool signInLost() const { return m_signInLost; }
+    // The daily copy of the session's start (see DailyBackup).
+    const DailyBackupResult& dailyBackup() const { return m_dailyBackup; }
 
     // Sends the check-mode command (mode 0: frames carry the check byte).
     bool sendCheckMode();
@@ -201,6 +225,7 @@ private:
     void reportSettingsStart();
     void watchLogs();
     bool migrateOldDatabase();
+    void makeDailyBackup();
 
     StationSetup m_setup;
     DataLocation m_location;
@@ -229,6 +254,8 @@ private:
     bool m_created = false;
     bool m_started = false;
     bool m_shutDown = false;
+    bool m_signInLost = false;
+    DailyBackupResult m_dailyBackup;
 };
 
 } // namespace desk

@@ -18,7 +18,7 @@ PromptAnswer ScriptedPrompt::ask(const PromptRequest& request)
     return PromptAnswer::Ok;
 }
 
-QString ScriptedPrompt::saveFileName(const SaveFileRequest& request)
+QString ScriptedPrompt::chooseFile(const FileRequest& request)
 {
     m_fileRequests.append(request);
     return m_fileNames.isEmpty() ? QString() : m_fileNames.takeFirst();

@@ -15,9 +15,9 @@ public:
 
     void setNextAnswer(PromptAnswer answer) { m_answers.append(answer); }
     // File dialogs: answered from their own queue (no file once it is empty).
-    QString saveFileName(const SaveFileRequest& request) override;
+    QString chooseFile(const FileRequest& request) override;
     void setNextFileName(const QString& path) { m_fileNames.append(path); }
-    const QList<SaveFileRequest>& fileRequests() const { return m_fileRequests; }
+    const QList<FileRequest>& fileRequests() const { return m_fileRequests; }
     const QList<PromptRequest>& shown() const { return m_shown; }
     QStringList texts() const;
     void clear();
@@ -26,7 +26,7 @@ private:
     QList<PromptAnswer> m_answers;
     QList<PromptRequest> m_shown;
     QStringList m_fileNames;
-    QList<SaveFileRequest> m_fileRequests;
+    QList<FileRequest> m_fileRequests;
 };
 
 } // namespace desk

@@ -94,11 +94,21 @@ bool LoadStandardTranslations(QCoreApplication* app)
     return true;
 }
 
-QString MessageBoxPrompt::saveFileName(const SaveFileRequest& request)
+QString MessageBoxPrompt::chooseFile(const FileRequest& request)
 {
-    // The dialog asks itself before it lets an existing file be replaced.
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title.isEmpty() ? m_title : request.title,
-        request.suggested, request.filter);
+    QWidget* parent = QApplication::activeWindow();
+    const QString title = request.title.isEmpty() ? m_title : request.title;
+    switch (request.kind) {
+    case FileChoice::Save:
+        // The dialog asks itself before it lets an existing file be replaced.
+        return QFileDialog::getSaveFileName(parent, title, request.suggested, request.filter, nullptr,
+            request.dialogAsksBeforeReplacing ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+    case FileChoice::Open:
+        return QFileDialog::getOpenFileName(parent, title, request.suggested, request.filter);
+    case FileChoice::Folder:
+        return QFileDialog::getExistingDirectory(parent, title, request.suggested);
+    }
+    return {};
 }
 
 } // namespace desk

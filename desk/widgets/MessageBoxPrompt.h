@@ -15,7 +15,7 @@ class MessageBoxPrompt final : public Prompt {
 public:
     explicit MessageBoxPrompt(QString title);
     PromptAnswer ask(const PromptRequest& request) override;
-    QString saveFileName(const SaveFileRequest& request) override;
+    QString chooseFile(const FileRequest& request) override;
 
     // The box `ask` shows, not yet executed (tests read its buttons).
     static QMessageBox* buildBox(const PromptRequest& request, const QString& title);

@@ -1,5 +1,7 @@
 #include "TfrmBatchCard.h"
 
+#include "shell/Prompt.h"
+
 #include "ReadBackRun.h"
 #include "TfrmCardCompare.h"
 
@@ -14,7 +16,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -111,12 +112,11 @@ private:
     QLabel* m_fail;
 };
 
-QString defaultChooser(QWidget* parent, bool save, const QString& filter, const QString& suggested)
+QString defaultChooser(bool save, const QString& filter, const QString& suggested)
 {
     // The window asks itself before replacing a file, through the prompt.
-    return save ? QFileDialog::getSaveFileName(
-               parent, QStringLiteral("导出"), suggested, filter, nullptr, QFileDialog::DontConfirmOverwrite)
-                : QFileDialog::getOpenFileName(parent, QStringLiteral("导入"), suggested, filter);
+    return prompt().chooseFile({ save ? QStringLiteral("导出") : QStringLiteral("导入"), suggested, filter,
+        save ? FileChoice::Save : FileChoice::Open, false });
 }
 
 } // namespace
@@ -132,9 +132,7 @@ TfrmBatchCard::TfrmBatchCard(const DeskContext& context, int building, int unit,
     setMinimumSize(kLeastSize);
     resize(FitClientSize(kLaidOutSize, kLeastSize, AvailableArea(parent ? parent : this)));
     RestoreWindowGeometry(this);
-    m_chooseFile = [this](bool save, const QString& filter, const QString& suggested) {
-        return defaultChooser(this, save, filter, suggested);
-    };
+    m_chooseFile = &defaultChooser;
 
     auto* row = new QHBoxLayout(this);
     row->addWidget(buildEntry(this), 3);

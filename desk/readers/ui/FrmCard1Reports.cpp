@@ -72,7 +72,7 @@ void TFrmCard1::exportSwipes(bool excel)
         = QStringLiteral("刷卡记录_") + span + (excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv"));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path
-        = m_context.prompt().saveFileName({ excel ? QStringLiteral("导出Excel") : QStringLiteral("导出CSV"),
+        = m_context.prompt().chooseFile({ excel ? QStringLiteral("导出Excel") : QStringLiteral("导出CSV"),
             folder.isEmpty() ? name : QDir(folder).filePath(name),
             excel ? QStringLiteral("Excel 工作簿 (*.xlsx)") : QStringLiteral("CSV 文件 (*.csv)") });
     if (path.isEmpty())

@@ -68,6 +68,8 @@ TformSysTools::TformSysTools(const DeskContext& context, int level, const QStrin
         QStringLiteral("通信方式、串口、欢迎标题、报警端口名称等设置；维护员还可初始化数据库"), 0, 2);
     addButton(SysToolButton::Residents, QStringLiteral("住户信息"), QStringLiteral("登记、修改和删除住户资料"), 1, 0);
     addButton(SysToolButton::Help, QStringLiteral("帮    助"), QStringLiteral("打开使用说明"), 1, 1);
+    addButton(SysToolButton::Backup, QStringLiteral("备份数据库"),
+        QStringLiteral("把正在使用的数据库复制一份到所选文件夹，刷卡记录照常接收"), 1, 2);
 
     // The installer's functions: reached by the maintainer only.
     auto* installer = new QLabel(QStringLiteral("安装维护（仅维护员）"), this);
@@ -83,9 +85,14 @@ TformSysTools::TformSysTools(const DeskContext& context, int level, const QStrin
         SysToolButton::Ports, QStringLiteral("IP设置"), QStringLiteral("本机和门口机的UDP端口、管理中心地址"), 3, 2);
     addButton(SysToolButton::AVConfig, QStringLiteral("音视频配置"),
         QStringLiteral("运行“系统选项”中设定的AVConfig程序，等它结束后再继续操作"), 3, 3);
-    for (SysToolButton which :
-        { SysToolButton::DoorHosts, SysToolButton::Converters, SysToolButton::Ports, SysToolButton::AVConfig })
+    addButton(SysToolButton::Restore, QStringLiteral("恢复数据库"),
+        QStringLiteral("用一份备份替换当前数据库；当前数据库先另存到 save 文件夹，之后重新登录"), 4, 0);
+    addButton(SysToolButton::ImportOld, QStringLiteral("导入旧数据库…"),
+        QStringLiteral("把旧版系统的 Access 数据库导入为本系统的数据库；当前数据库先另存到 save 文件夹"), 4, 1);
+    for (SysToolButton which : { SysToolButton::DoorHosts, SysToolButton::Converters, SysToolButton::Ports,
+             SysToolButton::AVConfig, SysToolButton::Restore, SysToolButton::ImportOld })
         m_buttons.at(which)->setVisible(showInstaller);
+    m_choose = [this](DatabaseChoice what, const QString& start) { return ChooseWithDialog(this, what, start); };
 
     setOpener(SysToolButton::Help, [this] { openHelp(); });
     setOpener(SysToolButton::AVConfig, [this] { launchAVConfig(); });
@@ -118,6 +125,12 @@ QString TformSysTools::objectNameOf(SysToolButton button)
         return QStringLiteral("rzbtbtnSetIP");
     case SysToolButton::AVConfig:
         return QStringLiteral("btn1");
+    case SysToolButton::Backup:
+        return QStringLiteral("rzbtbtnBackup");
+    case SysToolButton::Restore:
+        return QStringLiteral("rzbtbtnRestore");
+    case SysToolButton::ImportOld:
+        return QStringLiteral("rzbtbtnImport");
     }
     return {};
 }
@@ -135,6 +148,9 @@ QToolButton* TformSysTools::addButton(
         { SysToolButton::Converters, { QStringLiteral("转"), QColor(0x7a, 0x3b, 0x3b) } },
         { SysToolButton::Ports, { QStringLiteral("IP"), QColor(0x7a, 0x3b, 0x3b) } },
         { SysToolButton::AVConfig, { QStringLiteral("音"), QColor(0x7a, 0x3b, 0x3b) } },
+        { SysToolButton::Backup, { QStringLiteral("备"), QColor(0x4a, 0x6a, 0x2a) } },
+        { SysToolButton::Restore, { QStringLiteral("恢"), QColor(0x7a, 0x3b, 0x3b) } },
+        { SysToolButton::ImportOld, { QStringLiteral("旧"), QColor(0x7a, 0x3b, 0x3b) } },
     };
     auto* button = new QToolButton(this);
     button->setObjectName(objectNameOf(which));
@@ -184,6 +200,11 @@ QToolButton* TformSysTools::button(SysToolButton which) const
 {
     const auto it = m_buttons.find(which);
     return it == m_buttons.end() ? nullptr : it->second;
+}
+
+QString TformSysTools::choose(DatabaseChoice what, const QString& start) const
+{
+    return m_choose ? m_choose(what, start) : QString();
 }
 
 void TformSysTools::openHelp()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DatabaseWindows.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -25,6 +27,9 @@ enum class SysToolButton {
     Converters, // rzbtbtnSwitchMng "Switch设置"
     Ports, // rzbtbtnSetIP "IP设置"
     AVConfig, // btn1 "音视频配置": starts the outside configuration program
+    Backup, // rzbtbtnBackup "备份数据库" (every administrator)
+    Restore, // rzbtbtnRestore "恢复数据库" (maintainer)
+    ImportOld, // rzbtbtnImport "导入旧数据库…" (maintainer)
 };
 
 // " 系统工具": the menu of administrative functions, opened by the main
@@ -50,6 +55,10 @@ public:
     // help and the outside program have openers of their own from the start.
     void setOpener(SysToolButton button, std::function<void()> opener);
     QToolButton* button(SysToolButton button) const;
+    // The file and folder choices of the database buttons (the file dialogs
+    // until a test gives its own).
+    void setChooser(DatabaseChooser chooser) { m_choose = std::move(chooser); }
+    QString choose(DatabaseChoice what, const QString& start) const;
     static QString objectNameOf(SysToolButton button);
 
     // The outside configuration program of the settings, started and waited
@@ -75,6 +84,7 @@ private:
     std::map<SysToolButton, QString> m_tips;
     std::map<SysToolButton, std::function<void()>> m_openers;
     bool m_waiting = false;
+    DatabaseChooser m_choose;
 };
 
 } // namespace desk

@@ -48,6 +48,7 @@ enum class Opens {
     Box, // a box whose first line starts with the text given
     Change, // a visible change of the window that holds the button
     Closes, // the window that holds the button closes
+    File, // a file dialog whose title starts with the text given (left unanswered)
 };
 
 // One step on the way to a window: the button clicked and the modal window
@@ -302,6 +303,9 @@ std::vector<ButtonRow> AllButtons()
         { "Tools_rzbtbtnSwitchMng", { kTools }, "rzbtbtnSwitchMng", Opens::Modal, "TfrmSwitchIP" },
         { "Tools_rzbtbtnSetIP", { kTools }, "rzbtbtnSetIP", Opens::Modal, "TFormIPDefault" },
         { "Tools_btn1", { kTools }, "btn1", Opens::Box, "提示: 未定义AVConfig的执行路径，操作终止。" },
+        { "Tools_rzbtbtnBackup", { kTools }, "rzbtbtnBackup", Opens::Modal, "TfrmBackup" },
+        { "Tools_rzbtbtnRestore", { kTools }, "rzbtbtnRestore", Opens::Modal, "TfrmRestore" },
+        { "Tools_rzbtbtnImport", { kTools }, "rzbtbtnImport", Opens::File, "选择旧系统的数据库" },
         // The card panel's tool row.
         { "CardPanel_btnUserCard", { kCardPanel }, "btnUserCard", Opens::Modal, "TfrmUserCard" },
         { "CardPanel_btnBatchCard", { kCardPanel }, "btnBatchCard", Opens::Modal, "TfrmBatchCard" },
@@ -448,6 +452,7 @@ void Walk(const ButtonRow& row, QWidget& here, size_t hop, ScriptedPrompt& promp
     ASSERT_TRUE(button->isEnabled()) << row.button << " is disabled: " << button->toolTip().toStdString();
     const QString before = Snapshot(here);
     const qsizetype boxes = prompt.texts().size();
+    const qsizetype files = prompt.fileRequests().size();
     const QString opened = ThroughModal([button] { button->click(); });
     QApplication::processEvents();
     const QStringList newBoxes = prompt.texts().mid(boxes);
@@ -469,6 +474,12 @@ void Walk(const ButtonRow& row, QWidget& here, size_t hop, ScriptedPrompt& promp
         break;
     case Opens::Closes:
         EXPECT_FALSE(here.isVisible()) << row.button << " left its window open";
+        break;
+    case Opens::File:
+        EXPECT_TRUE(opened.isEmpty()) << row.button << " opened " << opened.toStdString();
+        ASSERT_GT(prompt.fileRequests().size(), files) << row.button << " asked for no file";
+        EXPECT_TRUE(prompt.fileRequests().at(files).title.startsWith(QString::fromUtf8(row.what)))
+            << prompt.fileRequests().at(files).title.toStdString();
         break;
     }
 }

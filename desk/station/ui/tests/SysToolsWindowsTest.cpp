@@ -72,9 +72,9 @@ protected:
 class ToolsMenu : public DeskWindows, public ::testing::WithParamInterface<MenuRow> { };
 
 const SysToolButton kEveryones[] = { SysToolButton::Operators, SysToolButton::Password, SysToolButton::Options,
-    SysToolButton::Help, SysToolButton::Residents };
-const SysToolButton kInstallers[]
-    = { SysToolButton::DoorHosts, SysToolButton::Converters, SysToolButton::Ports, SysToolButton::AVConfig };
+    SysToolButton::Help, SysToolButton::Residents, SysToolButton::Backup };
+const SysToolButton kInstallers[] = { SysToolButton::DoorHosts, SysToolButton::Converters, SysToolButton::Ports,
+    SysToolButton::AVConfig, SysToolButton::Restore, SysToolButton::ImportOld };
 
 TEST_P(ToolsMenu, ShowsTheInstallersButtonsOnlyToTheMaintainerAndOpensWhatIsWired)
 {
@@ -329,16 +329,18 @@ TEST_F(ToolsFromTheMainWindow, EveryButtonOpensItsWindowOrSaysItCannot)
     // The windows the station has now; the rest come with their windows.
     const std::map<SysToolButton, QString> known { { SysToolButton::Options, QStringLiteral("系统选项") },
         { SysToolButton::Help, QStringLiteral("使用说明") }, { SysToolButton::DoorHosts, QStringLiteral("单元管理") },
-        { SysToolButton::Converters, QStringLiteral("Switch IP定义") } };
+        { SysToolButton::Converters, QStringLiteral("Switch IP定义") },
+        { SysToolButton::Backup, QStringLiteral("备份数据库") },
+        { SysToolButton::Restore, QStringLiteral("恢复数据库") } };
     QStringList unwired;
     bool walked = false;
     NextModal menu([&](QWidget& modal) {
         auto* tools = qobject_cast<TformSysTools*>(&modal);
         ASSERT_NE(tools, nullptr);
         testkit::saveWindowShot(*tools, QStringLiteral("sys-tools"));
-        for (SysToolButton which :
-            { SysToolButton::Operators, SysToolButton::Password, SysToolButton::Options, SysToolButton::Help,
-                SysToolButton::Residents, SysToolButton::DoorHosts, SysToolButton::Converters, SysToolButton::Ports }) {
+        for (SysToolButton which : { SysToolButton::Operators, SysToolButton::Password, SysToolButton::Options,
+                 SysToolButton::Help, SysToolButton::Residents, SysToolButton::DoorHosts, SysToolButton::Converters,
+                 SysToolButton::Ports, SysToolButton::Backup, SysToolButton::Restore }) {
             QToolButton* button = tools->button(which);
             const std::string name = TformSysTools::objectNameOf(which).toStdString();
             ASSERT_TRUE(button->isVisible()) << name;
@@ -355,6 +357,12 @@ TEST_F(ToolsFromTheMainWindow, EveryButtonOpensItsWindowOrSaysItCannot)
                 EXPECT_EQ(window.caption(), known.at(which)) << name;
             }
         }
+        // The import asks for the old station's file first, through the
+        // prompt's file dialog.
+        const qsizetype asked = m_prompt.fileRequests().size();
+        tools->button(SysToolButton::ImportOld)->click();
+        ASSERT_GT(m_prompt.fileRequests().size(), asked) << "rzbtbtnImport asked for no file";
+        EXPECT_EQ(m_prompt.fileRequests().at(asked).title, QStringLiteral("选择旧系统的数据库"));
         // The outside program is not set: the warning is its answer.
         m_prompt.clear();
         tools->button(SysToolButton::AVConfig)->click();
