@@ -9,7 +9,8 @@
 # Both test runs include the data module's tests on PostgreSQL, against a
 # throw-away cluster on a loopback port (scripts/pg-test-server.sh) that is
 # removed at the end. Without DESK_PG_TEST those tests report themselves
-# skipped.
+# skipped. The gcc build's tests then run once more with every TestDesk (the
+# station used by window and engine tests) on a database of that server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -32,6 +33,9 @@ echo "on ${DESK_PG_TEST%:*:*}"
 echo "== build and test (gcc)"
 "$root/scripts/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+echo "== the tests once more with every test desk on PostgreSQL"
+DESK_TESTDESK_ENGINE=PostgreSQL ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 echo "== logic libraries under ASan/UBSan (clang), with fuzz targets"
 san=$root/build-san

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -331,7 +333,91 @@ struct TDataModule1::Entry {
 struct ServerEntry {
     dialect::NumberedStatement numbered;
     bool schemaChange = false;
+    QStringList columns; // the result's column names as the program spells them
+    QStringList serverColumns; // ... and as the server gave them
 };
+
+namespace {
+
+// Lower-case word → its first spelling in `text`, without overwriting.
+void addSpellings(QHash<QString, QString>& into, const QString& text)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QString w = it.next().captured();
+        const QString key = w.toLower();
+        if (!into.contains(key))
+            into.insert(key, w);
+    }
+}
+
+// The station's column names as its creation script and upgrade write
+// them, per table (lower-case table name → spellings) and over all tables
+// (key "").
+const QHash<QString, QHash<QString, QString>>& schemaSpellings()
+{
+    static const QHash<QString, QHash<QString, QString>> spellings = [] {
+        static const QRegularExpression table(
+            QStringLiteral("^\\s*(?:create\\s+table|alter\\s+table)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+            QRegularExpression::CaseInsensitiveOption);
+        QHash<QString, QHash<QString, QString>> s;
+        QStringList statements = BaseSchemaStatements();
+        for (const UpgradeStep& step : UpgradeSteps())
+            statements.append(step.statement);
+        for (const QString& statement : std::as_const(statements)) {
+            const auto m = table.match(statement);
+            if (m.hasMatch())
+                addSpellings(s[m.captured(1).toLower()], statement.mid(m.capturedEnd(1)));
+            addSpellings(s[QString()], statement);
+        }
+        return s;
+    }();
+    return spellings;
+}
+
+// The server folds unquoted names to lower case, SQLite gives them as the
+// statement (or, for "*", the table) writes them; callers that look up a
+// column by its exact name get the SQLite spelling on both engines: the
+// select list's own words first, then the columns of the station's tables
+// the statement names, then those of any station table, then any word of
+// the statement.
+QStringList programSpelling(const QString& statement, const QStringList& serverColumns)
+{
+    QHash<QString, QString> listWords;
+    QHash<QString, QString> otherWords;
+    const qsizetype select = statement.indexOf(QStringLiteral("select"), 0, Qt::CaseInsensitive);
+    const qsizetype from = statement.indexOf(QStringLiteral(" from "), 0, Qt::CaseInsensitive);
+    if (select >= 0 && from > select)
+        addSpellings(listWords, statement.mid(select + 6, from - select - 6));
+    addSpellings(otherWords, statement);
+    const auto& schema = schemaSpellings();
+    QList<const QHash<QString, QString>*> tables;
+    for (auto it = otherWords.cbegin(); it != otherWords.cend(); ++it) {
+        const auto t = it.key().isEmpty() ? schema.constEnd() : schema.constFind(it.key());
+        if (t != schema.constEnd())
+            tables.append(&t.value());
+    }
+    const QHash<QString, QString>& anyTable = *schema.constFind(QString());
+    QStringList out;
+    for (const QString& c : serverColumns) {
+        const QString key = c.toLower();
+        QString spelled;
+        if (c != key)
+            spelled = c; // the server kept a quoted name's case
+        else if (listWords.contains(key))
+            spelled = listWords.value(key);
+        for (const auto* t : std::as_const(tables)) {
+            if (spelled.isEmpty() && t->contains(key))
+                spelled = t->value(key);
+        }
+        if (spelled.isEmpty())
+            spelled = anyTable.value(key, otherWords.value(key, c));
+        out.append(spelled);
+    }
+    return out;
+}
+
+} // namespace
 
 struct TDataModule1::Cache {
     sqlite3* handle = nullptr; // owned; valid while open
@@ -758,7 +844,7 @@ bool TDataModule1::runOnServer(const QString& statement, const SqlParams& params
         e.schemaChange = dialect::isSchemaChange(statement);
         it = entries.emplace(statement, std::move(e)).first;
     }
-    const ServerEntry& e = it->second;
+    ServerEntry& e = it->second;
     const QVariantList values = orderedValues(e.numbered.names, params);
     const bool guarded = link.inTransaction();
     if (guarded && !link.simple(u"SAVEPOINT deskStatement"_s, error))
@@ -774,7 +860,11 @@ bool TDataModule1::runOnServer(const QString& statement, const SqlParams& params
     if (ok && e.schemaChange)
         link.dropPrepared();
     if (ok && rows) {
-        rows->columns = std::move(result.columns);
+        if (e.serverColumns != result.columns) {
+            e.serverColumns = result.columns;
+            e.columns = programSpelling(statement, result.columns);
+        }
+        rows->columns = e.columns;
         rows->rows = std::move(result.rows);
     }
     return ok;
@@ -887,8 +977,11 @@ QStringList TDataModule1::FieldNames(const QString& table)
             u"select column_name from information_schema.columns where table_schema = current_schema() and lower(table_name) = lower(:t) order by ordinal_position"_s,
             { { u"t"_s, table } });
         QStringList names;
-        for (const QVariantList& row : rows.rows)
-            names.append(row.value(0).toString());
+        for (const QVariantList& row : rows.rows) {
+            const QString name = row.value(0).toString();
+            const QHash<QString, QString>& spelled = schemaSpellings()[table.toLower()];
+            names.append(spelled.value(name, schemaSpellings()[QString()].value(name, name)));
+        }
         return names;
     }
     const SqlRows rows = Query(u"select name from pragma_table_info(:t)"_s, { { u"t"_s, table } });

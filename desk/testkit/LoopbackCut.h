@@ -130,11 +130,13 @@ private:
             if (::poll(fds.data(), fds.size(), 10) <= 0)
                 continue;
             size_t i = 0;
+            // A connection accepted now is polled from the next round on.
+            std::vector<Pair> accepted;
             if (m_listen >= 0 && (fds[i++].revents & POLLIN)) {
                 const int client = ::accept(m_listen, nullptr, nullptr);
                 const int server = client >= 0 ? connectTarget() : -1;
                 if (server >= 0)
-                    m_pairs.push_back({ client, server });
+                    accepted.push_back({ client, server });
                 else if (client >= 0)
                     ::close(client);
             }
@@ -158,6 +160,7 @@ private:
                     ::close(p.server);
                 }
             }
+            kept.insert(kept.end(), accepted.begin(), accepted.end());
             m_pairs = std::move(kept);
         }
     }

@@ -380,6 +380,22 @@ TEST_P(DataModule, GridConnectionSeesRowsWrittenThroughTheModuleAndOnlyReads)
     EXPECT_FALSE(m_dm.connection().isValid());
 }
 
+// Callers take values by the exact column name (the register flow's row
+// maps): both engines give the names as the program writes them.
+TEST_P(DataModule, ColumnNamesAreSpelledAsTheProgramWritesThem)
+{
+    openUpgraded();
+    ASSERT_TRUE(m_dm.Exec(u"insert into ZhuHuXinXi (XinMing, DongHao) values (:n, 1)"_s, { { u"n"_s, u"甲"_s } }));
+    EXPECT_EQ(m_dm.Query(u"select Idx, XinMing, count(*) as Total from ZhuHuXinXi group by Idx, XinMing"_s).columns,
+        (QStringList { u"Idx"_s, u"XinMing"_s, u"Total"_s }));
+    const QStringList all = m_dm.Query(u"select * from ZhuHuXinXi where idx > 0"_s).columns;
+    EXPECT_EQ(all.mid(0, 3), (QStringList { u"Idx"_s, u"UserCode"_s, u"SwitchIdx"_s }));
+    EXPECT_TRUE(all.contains(u"CardID"_s));
+    EXPECT_EQ(m_dm.Query(u"select * from ZhuHuCard"_s).columns.value(0), u"idx"_s) << "as that table writes it";
+    EXPECT_TRUE(m_dm.FieldNames(u"HistReadCard"_s).contains(u"trgDanYuanHao"_s));
+    EXPECT_TRUE(m_dm.FieldNames(u"CardidNDoor"_s).contains(u"downloadflag"_s)) << "as the upgrade writes it";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataModule, ::testing::Values(SqlEngine::SQLite, SqlEngine::PostgreSQL),
     [](const auto& info) { return info.param == SqlEngine::SQLite ? "SQLite" : "PostgreSQL"; });
 
