@@ -584,6 +584,7 @@ OpenResult TDataModule1::openServer(
     a.user = options.user;
     a.passwordFile = options.passwordFile;
     a.connectTimeoutSeconds = options.connectTimeoutSeconds;
+    a.replyTimeoutSeconds = options.replyTimeoutSeconds;
     const QString where = serverName(a);
     auto link = std::make_unique<pg::Link>();
     QString error;

@@ -1,13 +1,16 @@
 #include "PgLink.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
 #include <libpq-fe.h>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <unordered_map>
 #include <vector>
 
@@ -171,7 +174,52 @@ struct Link::Impl {
     int nextName = 0;
     bool transaction = false; // begin() ran, commit()/rollback() not yet
     bool lost = false; // the connection dropped inside that transaction
+    bool abandoned = false; // a reply did not come in time: the connection is given up
+    int replyTimeoutMs = 30000;
+
+    // The result of the command just sent, waiting at most the reply
+    // timeout: the first failing result, or the last one. Null, with
+    // `error`, when it could not be sent or no reply came in time.
+    ResultPtr await(bool sent, QString* error);
+    ResultPtr run(const char* sql, QString* error) { return await(PQsendQuery(conn, sql) == 1, error); }
 };
+
+ResultPtr Link::Impl::await(bool sent, QString* error)
+{
+    if (!sent) {
+        *error = serverError(conn, nullptr);
+        return {};
+    }
+    QDeadlineTimer deadline(replyTimeoutMs);
+    ResultPtr kept;
+    for (;;) {
+        while (PQisBusy(conn) == 0) {
+            ResultPtr r(PQgetResult(conn));
+            if (!r)
+                return kept;
+            if (!kept || succeeded(kept.get()))
+                kept = std::move(r);
+        }
+        pollfd fd { PQsocket(conn), POLLIN, 0 };
+        const int left = static_cast<int>(deadline.remainingTime());
+        const int ready = fd.fd < 0 ? -1 : ::poll(&fd, 1, left);
+        if (ready == 0) {
+            // A server that stopped answering (stopped, not gone) or a
+            // network that swallows packets: the statement's outcome is
+            // unknown, the connection is not used again.
+            abandoned = true;
+            *error
+                = u"数据库服务器 %1 秒内没有回应，这次操作的结果不明，请检查服务器和网络"_s.arg(replyTimeoutMs / 1000);
+            return {};
+        }
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || PQconsumeInput(conn) == 0) {
+            *error = serverError(conn, nullptr);
+            return {};
+        }
+    }
+}
 
 const QString kLostTransaction = u"与数据库服务器的连接在事务中途断开，本次的改动没有保存"_s;
 
@@ -218,6 +266,7 @@ bool Link::connect(const ServerAddress& a, QString* error)
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
+    d->replyTimeoutMs = qBound(1, a.replyTimeoutSeconds, 3600) * 1000;
     d->conn = PQconnectdbParams(keys.data(), values.data(), 0);
     // The server's notices (a warning, the goodbye of a dropped connection)
     // would go to standard error; the station reports failures itself.
@@ -240,6 +289,7 @@ void Link::close()
     d->prepared.clear();
     d->transaction = false;
     d->lost = false;
+    d->abandoned = false;
 }
 
 bool Link::isOpen() const
@@ -272,8 +322,8 @@ bool Link::ensureConnected(QString* error)
     // left its goodbye (or end of file) on the socket: reading it without
     // waiting marks the connection broken before a statement is lost on it.
     // The goodbye and the end of file may come in two reads.
-    if (PQstatus(d->conn) == CONNECTION_OK && PQconsumeInput(d->conn) == 1 && PQconsumeInput(d->conn) == 1
-        && PQstatus(d->conn) == CONNECTION_OK)
+    if (!d->abandoned && PQstatus(d->conn) == CONNECTION_OK && PQconsumeInput(d->conn) == 1
+        && PQconsumeInput(d->conn) == 1 && PQstatus(d->conn) == CONNECTION_OK)
         return true;
     d->prepared.clear();
     if (d->transaction) {
@@ -282,6 +332,7 @@ bool Link::ensureConnected(QString* error)
         return false;
     }
     PQreset(d->conn);
+    d->abandoned = false;
     if (PQstatus(d->conn) == CONNECTION_OK)
         return true;
     *error = u"与数据库服务器的连接已断开："_s + serverError(d->conn, nullptr);
@@ -314,18 +365,30 @@ bool Link::exec(const QString& sql, const QVariantList& values, bool prepare, Re
             if (d->prepared.size() >= kPreparedLimit)
                 dropPrepared();
             const QByteArray name = "desk" + QByteArray::number(d->nextName++);
-            ResultPtr made(PQprepare(d->conn, name.constData(), sql.toUtf8().constData(), 0, nullptr));
+            const ResultPtr made
+                = d->await(PQsendPrepare(d->conn, name.constData(), sql.toUtf8().constData(), 0, nullptr) == 1, err);
+            if (!made)
+                return false;
             if (!succeeded(made.get())) {
                 *err = serverError(d->conn, made.get());
                 return false;
             }
             it = d->prepared.emplace(sql, name).first;
         }
-        r.reset(
-            PQexecPrepared(d->conn, it->second.constData(), count, pointers.data(), lengths.data(), formats.data(), 0));
+        r = d->await(PQsendQueryPrepared(
+                         d->conn, it->second.constData(), count, pointers.data(), lengths.data(), formats.data(), 0)
+                == 1,
+            err);
     } else {
-        r.reset(PQexecParams(
-            d->conn, sql.toUtf8().constData(), count, nullptr, pointers.data(), lengths.data(), formats.data(), 0));
+        r = d->await(PQsendQueryParams(d->conn, sql.toUtf8().constData(), count, nullptr, pointers.data(),
+                         lengths.data(), formats.data(), 0)
+                == 1,
+            err);
+    }
+    if (!r) {
+        if (d->abandoned || PQstatus(d->conn) != CONNECTION_OK)
+            d->prepared.clear();
+        return false;
     }
     if (!succeeded(r.get())) {
         *err = serverError(d->conn, r.get());
@@ -345,7 +408,9 @@ bool Link::simple(const QString& sql, QString* error)
     QString* err = error ? error : &local;
     if (!ensureConnected(err))
         return false;
-    const ResultPtr r(PQexec(d->conn, sql.toUtf8().constData()));
+    const ResultPtr r = d->run(sql.toUtf8().constData(), err);
+    if (!r)
+        return false;
     if (succeeded(r.get()))
         return true;
     *err = serverError(d->conn, r.get());
@@ -387,16 +452,17 @@ bool Link::commit(QString* error)
     }
     bool ok = false;
     if (ensureConnected(err)) {
-        const ResultPtr r(PQexec(d->conn, "COMMIT"));
-        ok = succeeded(r.get()) && qstrcmp(PQcmdStatus(r.get()), "COMMIT") == 0;
-        if (!ok)
+        const ResultPtr r = d->run("COMMIT", err);
+        ok = r && succeeded(r.get()) && qstrcmp(PQcmdStatus(r.get()), "COMMIT") == 0;
+        if (!ok && r)
             *err = succeeded(r.get()) ? kLostTransaction : serverError(d->conn, r.get());
     }
     d->transaction = false;
     d->lost = false;
-    if (!ok && d->conn && PQstatus(d->conn) == CONNECTION_OK && PQtransactionStatus(d->conn) != PQTRANS_IDLE) {
-        const ResultPtr r(PQexec(d->conn, "ROLLBACK"));
-        (void)r;
+    if (!ok && d->conn && !d->abandoned && PQstatus(d->conn) == CONNECTION_OK
+        && PQtransactionStatus(d->conn) != PQTRANS_IDLE) {
+        QString ignored;
+        d->run("ROLLBACK", &ignored);
     }
     return ok;
 }
@@ -406,17 +472,18 @@ bool Link::rollback()
     const bool had = d->transaction;
     d->transaction = false;
     d->lost = false;
-    if (!d->conn || PQstatus(d->conn) != CONNECTION_OK)
-        return had; // the server dropped the transaction with the connection
-    const ResultPtr r(PQexec(d->conn, "ROLLBACK"));
-    return had && succeeded(r.get());
+    if (!d->conn || d->abandoned || PQstatus(d->conn) != CONNECTION_OK)
+        return had; // the server drops the transaction with the connection
+    QString ignored;
+    const ResultPtr r = d->run("ROLLBACK", &ignored);
+    return had && r && succeeded(r.get());
 }
 
 void Link::dropPrepared()
 {
-    if (d->conn && PQstatus(d->conn) == CONNECTION_OK && !d->prepared.empty()) {
-        const ResultPtr r(PQexec(d->conn, "DEALLOCATE ALL"));
-        (void)r;
+    if (d->conn && !d->abandoned && PQstatus(d->conn) == CONNECTION_OK && !d->prepared.empty()) {
+        QString ignored;
+        d->run("DEALLOCATE ALL", &ignored);
     }
     d->prepared.clear();
 }

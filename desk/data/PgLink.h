@@ -19,6 +19,10 @@ struct ServerAddress {
     QString user;
     QString passwordFile;
     int connectTimeoutSeconds = 10;
+    // How long a statement's reply is waited for before the connection is
+    // given up (a server that stopped answering, a network that swallows
+    // packets); long enough for the largest import's statements.
+    int replyTimeoutSeconds = 30;
 
     // "host:port/database" as messages name the server.
     QString display() const;

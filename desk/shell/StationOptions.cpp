@@ -43,6 +43,10 @@ DatabaseOptions ReadDatabaseOptions(const QString& path)
     const QString timeout = file.value(QStringLiteral("ConnectTimeout")).toString().trimmed();
     if (!timeout.isEmpty())
         d.connectTimeoutSeconds = timeout.toInt(&timeoutOk);
+    bool replyOk = true;
+    const QString reply = file.value(QStringLiteral("ReplyTimeout")).toString().trimmed();
+    if (!reply.isEmpty())
+        d.replyTimeoutSeconds = reply.toInt(&replyOk);
     QStringList wrong;
     if (d.host.isEmpty())
         wrong.append(QStringLiteral("Host"));
@@ -54,6 +58,8 @@ DatabaseOptions ReadDatabaseOptions(const QString& path)
         wrong.append(QStringLiteral("Port"));
     if (!timeoutOk || d.connectTimeoutSeconds < 2 || d.connectTimeoutSeconds > 300)
         wrong.append(QStringLiteral("ConnectTimeout"));
+    if (!replyOk || d.replyTimeoutSeconds < 1 || d.replyTimeoutSeconds > 3600)
+        wrong.append(QStringLiteral("ReplyTimeout"));
     if (!wrong.isEmpty())
         d.error = QStringLiteral("[Database] 选用 PostgreSQL，但 %1 缺少或无效").arg(wrong.join(QStringLiteral("、")));
     return d;

@@ -26,6 +26,7 @@ struct DatabaseOptions {
     QString user;
     QString passwordFile;
     int connectTimeoutSeconds = 10;
+    int replyTimeoutSeconds = 30; // a statement's reply waited for at most
     QString error; // the [Database] group could not be taken as it is
 };
 
@@ -34,7 +35,8 @@ struct DatabaseOptions {
 //   DefaultPassword=...    ; password given to new operators (kFactoryPassword)
 //   [Database]             ; read only; a file written anew gets Engine=SQLite
 //   Engine=SQLite          ; or PostgreSQL, with Host, Port, Name, User,
-//                          ; PasswordFile and ConnectTimeout (seconds)
+//                          ; PasswordFile, ConnectTimeout and ReplyTimeout
+//                          ; (seconds)
 // Keys that are missing are written with their defaults, so the file shows
 // every option it has. Writing rewrites the whole file and drops what the
 // reader could not parse, so before an existing file is rewritten its bytes

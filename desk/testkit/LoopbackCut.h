@@ -44,9 +44,13 @@ public:
     void cut() { command(Command::Cut); }
     // Listens again on the same port.
     void resume() { command(Command::Resume); }
+    // Stops relaying without closing anything, as a server that stopped
+    // answering; thaw() relays again.
+    void freeze() { command(Command::Freeze); }
+    void thaw() { command(Command::Thaw); }
 
 private:
-    enum class Command { None, Cut, Resume };
+    enum class Command { None, Cut, Resume, Freeze, Thaw };
     struct Pair {
         int client;
         int server;
@@ -114,6 +118,8 @@ private:
                     m_listen = -1;
                 } else if (m_command == Command::Resume && m_listen < 0) {
                     listenOn(m_port);
+                } else if (m_command == Command::Freeze || m_command == Command::Thaw) {
+                    m_frozen = m_command == Command::Freeze;
                 }
                 if (m_command != Command::None) {
                     m_command = Command::None;
@@ -124,8 +130,9 @@ private:
             if (m_listen >= 0)
                 fds.push_back({ m_listen, POLLIN, 0 });
             for (const Pair& p : m_pairs) {
-                fds.push_back({ p.client, POLLIN, 0 });
-                fds.push_back({ p.server, POLLIN, 0 });
+                // Frozen: nothing is read, so nothing is relayed.
+                fds.push_back({ p.client, static_cast<short>(m_frozen ? 0 : POLLIN), 0 });
+                fds.push_back({ p.server, static_cast<short>(m_frozen ? 0 : POLLIN), 0 });
             }
             if (::poll(fds.data(), fds.size(), 10) <= 0)
                 continue;
@@ -174,6 +181,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_done;
     Command m_command = Command::None;
+    bool m_frozen = false; // used by the relay's thread only
 };
 
 } // namespace desk::testkit

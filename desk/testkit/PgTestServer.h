@@ -45,6 +45,7 @@ public:
         a.user = o.user;
         a.passwordFile = o.passwordFile;
         a.connectTimeoutSeconds = o.connectTimeoutSeconds;
+        a.replyTimeoutSeconds = o.replyTimeoutSeconds;
         return a;
     }
 

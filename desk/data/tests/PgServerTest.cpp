@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "testkit/LoopbackCut.h"
 #include "testkit/PgTestServer.h"
 #include "testkit/ScriptedPrompt.h"
 
@@ -210,6 +211,47 @@ TEST_F(PgServer, ConnectionDroppedMidTransactionIsNeverReportedAsCommitted)
     EXPECT_EQ(cards, (QStringList { u"before"_s, u"after"_s, u"again"_s }));
 }
 
+// A server that stops answering without closing anything (stopped, or a
+// network that swallows packets): the statement fails after the reply
+// timeout with a message, the station goes on, and a transaction under way
+// is never reported as committed.
+TEST_F(PgServer, ServerThatStopsAnsweringGivesAMessageInsteadOfAHang)
+{
+    desk::testkit::LoopbackCut relay(m_options.port);
+    ASSERT_TRUE(relay.listening());
+    DatabaseOptions o = m_options;
+    o.host = u"127.0.0.1"_s;
+    o.port = relay.port();
+    o.replyTimeoutSeconds = 1;
+    ASSERT_TRUE(m_dm.openServer(o).ok);
+    m_dm.UpgradeSchema();
+    const QString insert = u"insert into CardList (CardID) values (:c)"_s;
+    ASSERT_TRUE(m_dm.Exec(insert, { { u"c"_s, u"before"_s } }));
+
+    relay.freeze();
+    QString error;
+    EXPECT_FALSE(m_dm.Exec(insert, { { u"c"_s, u"unanswered"_s } }, &error));
+    EXPECT_TRUE(error.contains(u"1 秒内没有回应"_s)) << error.toStdString();
+    relay.thaw();
+    ASSERT_TRUE(m_dm.Exec(insert, { { u"c"_s, u"after"_s } })) << "a new connection";
+
+    ASSERT_TRUE(m_dm.beginTransaction());
+    ASSERT_TRUE(m_dm.Exec(insert, { { u"c"_s, u"lost"_s } }));
+    relay.freeze();
+    EXPECT_FALSE(m_dm.Exec(insert, { { u"c"_s, u"unanswered2"_s } }));
+    relay.thaw();
+    EXPECT_FALSE(m_dm.Exec(insert, { { u"c"_s, u"lost2"_s } }));
+    EXPECT_FALSE(m_dm.commit());
+    QStringList cards;
+    for (const QVariantList& row : m_dm.Query(u"select CardID from CardList order by idx"_s).rows)
+        cards.append(row.value(0).toString());
+    // The unanswered statement outside a transaction may have run once the
+    // server went on (its outcome is unknown, as the message says); nothing
+    // of the transaction did.
+    EXPECT_LE(cards.removeAll(u"unanswered"_s), 1);
+    EXPECT_EQ(cards, (QStringList { u"before"_s, u"after"_s }));
+}
+
 struct OptionsRow {
     const char* name;
     const char* ini;
@@ -248,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(PgServer, DatabaseSetting,
             "ServerWithoutUser", "[Database]\nEngine=PostgreSQL\nHost=db\nName=estate\n", E::PostgreSQL, "User" },
         OptionsRow { "PortOutOfRange", "[Database]\nEngine=PostgreSQL\nHost=db\nName=e\nUser=u\nPort=70000\n",
             E::PostgreSQL, "Port" },
+        OptionsRow { "ReplyTimeoutZero", "[Database]\nEngine=PostgreSQL\nHost=db\nName=e\nUser=u\nReplyTimeout=0\n",
+            E::PostgreSQL, "ReplyTimeout" },
         OptionsRow { "UnknownEngine", "[Database]\nEngine=Oracle\n", E::SQLite, "Oracle" }),
     [](const auto& info) { return std::string(info.param.name); });
 
