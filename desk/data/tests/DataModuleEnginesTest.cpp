@@ -84,6 +84,12 @@ protected:
         QStringList all;
         for (const QString& t : std::as_const(tables))
             all.append(t + u": "_s + m_dm.FieldNames(t).join(u','));
+        // The file's own catalogue shows indexes and column types as well.
+        const QString catalogue = onServer()
+            ? u"select indexname, indexdef from pg_indexes where schemaname = current_schema() order by indexname"_s
+            : u"select name, sql from sqlite_master order by name"_s;
+        for (const QVariantList& row : m_dm.Query(catalogue).rows)
+            all.append(row.value(0).toString() + row.value(1).toString());
         return all.join(u'\n');
     }
 
