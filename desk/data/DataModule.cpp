@@ -828,9 +828,6 @@ static QVariantList orderedValues(const QStringList& names, const SqlParams& par
     return values;
 }
 
-// Inside an explicit transaction a failing statement must not take the
-// statements before it down with it (the server would refuse everything up
-// to the rollback), so each runs under a savepoint, as it would on SQLite.
 bool TDataModule1::runOnServer(const QString& statement, const SqlParams& params, QString* error, SqlRows* rows)
 {
     pg::Link& link = *m_cache->server;
@@ -847,16 +844,9 @@ bool TDataModule1::runOnServer(const QString& statement, const SqlParams& params
     }
     ServerEntry& e = it->second;
     const QVariantList values = orderedValues(e.numbered.names, params);
-    const bool guarded = link.inTransaction();
-    if (guarded && !link.simple(u"SAVEPOINT deskStatement"_s, error))
-        return false;
     pg::Result result;
-    bool ok = link.exec(e.numbered.text, values, !e.schemaChange, rows ? &result : nullptr, error);
-    if (guarded) {
-        if (!ok)
-            link.simple(u"ROLLBACK TO SAVEPOINT deskStatement"_s, nullptr);
-        link.simple(u"RELEASE SAVEPOINT deskStatement"_s, nullptr);
-    }
+    // Inside a transaction the link runs each statement under a savepoint.
+    const bool ok = link.exec(e.numbered.text, values, !e.schemaChange, rows ? &result : nullptr, error);
     // Prepared statements would keep the old row shape.
     if (ok && e.schemaChange)
         link.dropPrepared();

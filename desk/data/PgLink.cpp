@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -181,25 +182,26 @@ struct Link::Impl {
     // timeout: the first failing result, or the last one. Null, with
     // `error`, when it could not be sent or no reply came in time.
     ResultPtr await(bool sent, QString* error);
+    ResultPtr next(const QDeadlineTimer& deadline, bool* ok, QString* error);
     ResultPtr run(const char* sql, QString* error) { return await(PQsendQuery(conn, sql) == 1, error); }
+    // A new connection with the keywords of connect() (a reset would keep
+    // the state of a connection given up in the middle of a reply).
+    bool reconnect();
+    bool guarded(const QByteArray& text, const QByteArray& name, bool makePrepared,
+        const std::function<bool()>& sendStatement, ResultPtr* statement, QString* error);
+    std::vector<QByteArray> keyStore;
+    std::vector<QByteArray> valueStore;
 };
 
-ResultPtr Link::Impl::await(bool sent, QString* error)
+// The next result of what was sent (null at the end of a command's
+// results), waiting at most until `deadline`; false in `ok` when the
+// connection failed or the reply did not come in time.
+ResultPtr Link::Impl::next(const QDeadlineTimer& deadline, bool* ok, QString* error)
 {
-    if (!sent) {
-        *error = serverError(conn, nullptr);
-        return {};
-    }
-    QDeadlineTimer deadline(replyTimeoutMs);
-    ResultPtr kept;
+    *ok = true;
     for (;;) {
-        while (PQisBusy(conn) == 0) {
-            ResultPtr r(PQgetResult(conn));
-            if (!r)
-                return kept;
-            if (!kept || succeeded(kept.get()))
-                kept = std::move(r);
-        }
+        if (PQisBusy(conn) == 0)
+            return ResultPtr(PQgetResult(conn));
         pollfd fd { PQsocket(conn), POLLIN, 0 };
         const int left = static_cast<int>(deadline.remainingTime());
         const int ready = fd.fd < 0 ? -1 : ::poll(&fd, 1, left);
@@ -208,6 +210,7 @@ ResultPtr Link::Impl::await(bool sent, QString* error)
             // network that swallows packets: the statement's outcome is
             // unknown, the connection is not used again.
             abandoned = true;
+            *ok = false;
             *error
                 = u"数据库服务器 %1 秒内没有回应，这次操作的结果不明，请检查服务器和网络"_s.arg(replyTimeoutMs / 1000);
             return {};
@@ -215,10 +218,109 @@ ResultPtr Link::Impl::await(bool sent, QString* error)
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0 || PQconsumeInput(conn) == 0) {
+            *ok = false;
             *error = serverError(conn, nullptr);
             return {};
         }
     }
+}
+
+ResultPtr Link::Impl::await(bool sent, QString* error)
+{
+    if (!sent) {
+        *error = serverError(conn, nullptr);
+        return {};
+    }
+    const QDeadlineTimer deadline(replyTimeoutMs);
+    ResultPtr kept;
+    for (;;) {
+        bool ok = true;
+        ResultPtr r = next(deadline, &ok, error);
+        if (!ok)
+            return {};
+        if (!r)
+            return kept;
+        if (!kept || succeeded(kept.get()))
+            kept = std::move(r);
+    }
+}
+
+// Inside an explicit transaction a failing statement must not take the
+// statements before it down with it (the server refuses everything after an
+// error up to the rollback), so each runs under a savepoint, as on SQLite.
+// The savepoint, the statement (prepared first when new) and the release go
+// out together and come back in one round trip; only a failure costs a
+// second one, to roll back to the savepoint.
+bool Link::Impl::guarded(const QByteArray& text, const QByteArray& name, bool makePrepared,
+    const std::function<bool()>& sendStatement, ResultPtr* statement, QString* error)
+{
+    static const char* const kSavepoint = "SAVEPOINT deskStatement";
+    static const char* const kRelease = "RELEASE SAVEPOINT deskStatement";
+    const auto sendPlain = [this](const char* sql) {
+        return PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    };
+    bool sent = PQenterPipelineMode(conn) == 1 && sendPlain(kSavepoint)
+        && (!makePrepared || PQsendPrepare(conn, name.constData(), text.constData(), 0, nullptr) == 1)
+        && sendStatement() && sendPlain(kRelease) && PQpipelineSync(conn) == 1;
+    if (!sent) {
+        *error = serverError(conn, nullptr);
+        abandoned = true; // the pipeline is in an unknown state
+        return false;
+    }
+    const int commands = makePrepared ? 4 : 3;
+    const QDeadlineTimer deadline(replyTimeoutMs);
+    std::vector<ResultPtr> results;
+    bool ok = true;
+    for (int c = 0; c < commands && ok; ++c) {
+        results.push_back(next(deadline, &ok, error));
+        // Each command's results end with a null.
+        while (ok && next(deadline, &ok, error))
+            ;
+    }
+    ResultPtr sync = ok ? next(deadline, &ok, error) : ResultPtr();
+    if (!ok || !sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) {
+        if (ok)
+            *error = serverError(conn, sync.get());
+        abandoned = true;
+        return false;
+    }
+    PQexitPipelineMode(conn);
+    for (const ResultPtr& r : results) {
+        if (!r || succeeded(r.get()) || PQresultStatus(r.get()) == PGRES_PIPELINE_ABORTED)
+            continue;
+        // The first real failure; the savepoint takes back what it did.
+        *error = serverError(conn, r.get());
+        for (const char* sql : { "ROLLBACK TO SAVEPOINT deskStatement", kRelease }) {
+            QString ignored;
+            run(sql, &ignored);
+        }
+        return false;
+    }
+    *statement = std::move(results[static_cast<size_t>(commands - 2)]);
+    return true;
+}
+
+bool Link::Impl::reconnect()
+{
+    if (conn)
+        PQfinish(conn);
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    for (size_t i = 0; i < keyStore.size(); ++i) {
+        keys.push_back(keyStore[i].constData());
+        values.push_back(valueStore[i].constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    abandoned = false;
+    prepared.clear();
+    // The server's notices (a warning, the goodbye of a dropped connection)
+    // would go to standard error; the station reports failures itself.
+    if (conn)
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
+    return conn && PQstatus(conn) == CONNECTION_OK;
 }
 
 const QString kLostTransaction = u"与数据库服务器的连接在事务中途断开，本次的改动没有保存"_s;
@@ -264,15 +366,14 @@ bool Link::connect(const ServerAddress& a, QString* error)
         keys.push_back("passfile");
         values.push_back(passfile.constData());
     }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
     d->replyTimeoutMs = qBound(1, a.replyTimeoutSeconds, 3600) * 1000;
-    d->conn = PQconnectdbParams(keys.data(), values.data(), 0);
-    // The server's notices (a warning, the goodbye of a dropped connection)
-    // would go to standard error; the station reports failures itself.
-    if (d->conn)
-        PQsetNoticeProcessor(
-            d->conn, [](void*, const char*) {}, nullptr);
+    d->keyStore.clear();
+    d->valueStore.clear();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        d->keyStore.emplace_back(keys[i]);
+        d->valueStore.emplace_back(values[i]);
+    }
+    d->reconnect();
     if (!d->conn || PQstatus(d->conn) != CONNECTION_OK) {
         *error = d->conn ? serverError(d->conn, nullptr) : u"内存不足"_s;
         close();
@@ -331,9 +432,7 @@ bool Link::ensureConnected(QString* error)
         *error = kLostTransaction;
         return false;
     }
-    PQreset(d->conn);
-    d->abandoned = false;
-    if (PQstatus(d->conn) == CONNECTION_OK)
+    if (d->reconnect())
         return true;
     *error = u"与数据库服务器的连接已断开："_s + serverError(d->conn, nullptr);
     return false;
@@ -358,33 +457,47 @@ bool Link::exec(const QString& sql, const QVariantList& values, bool prepare, Re
         lengths[i] = static_cast<int>(texts[i].size());
         formats[i] = binary ? 1 : 0;
     }
-    ResultPtr r;
+    const QByteArray text = sql.toUtf8();
+    QByteArray name;
+    bool makePrepared = false;
     if (prepare) {
-        auto it = d->prepared.find(sql);
-        if (it == d->prepared.end()) {
+        const auto it = d->prepared.find(sql);
+        if (it != d->prepared.end()) {
+            name = it->second;
+        } else {
             if (d->prepared.size() >= kPreparedLimit)
                 dropPrepared();
-            const QByteArray name = "desk" + QByteArray::number(d->nextName++);
+            name = "desk" + QByteArray::number(d->nextName++);
+            makePrepared = true;
+        }
+    }
+    const auto sendStatement = [&] {
+        if (!prepare)
+            return PQsendQueryParams(
+                       d->conn, text.constData(), count, nullptr, pointers.data(), lengths.data(), formats.data(), 0)
+                == 1;
+        return PQsendQueryPrepared(d->conn, name.constData(), count, pointers.data(), lengths.data(), formats.data(), 0)
+            == 1;
+    };
+    ResultPtr r;
+    if (d->transaction) {
+        if (!d->guarded(text, name, makePrepared, sendStatement, &r, err))
+            return false;
+    } else {
+        if (makePrepared) {
             const ResultPtr made
-                = d->await(PQsendPrepare(d->conn, name.constData(), sql.toUtf8().constData(), 0, nullptr) == 1, err);
+                = d->await(PQsendPrepare(d->conn, name.constData(), text.constData(), 0, nullptr) == 1, err);
             if (!made)
                 return false;
             if (!succeeded(made.get())) {
                 *err = serverError(d->conn, made.get());
                 return false;
             }
-            it = d->prepared.emplace(sql, name).first;
         }
-        r = d->await(PQsendQueryPrepared(
-                         d->conn, it->second.constData(), count, pointers.data(), lengths.data(), formats.data(), 0)
-                == 1,
-            err);
-    } else {
-        r = d->await(PQsendQueryParams(d->conn, sql.toUtf8().constData(), count, nullptr, pointers.data(),
-                         lengths.data(), formats.data(), 0)
-                == 1,
-            err);
+        r = d->await(sendStatement(), err);
     }
+    if (makePrepared && r && succeeded(r.get()))
+        d->prepared.emplace(sql, name);
     if (!r) {
         if (d->abandoned || PQstatus(d->conn) != CONNECTION_OK)
             d->prepared.clear();
