@@ -1012,6 +1012,11 @@ bool TDataModule1::TableExists(const QString& table)
 
 void TDataModule1::UpgradeSchema()
 {
+    // Stations that start together on one old server database take turns:
+    // the second finds the columns the first added instead of failing on
+    // them. The lock goes with the session if the station dies meanwhile.
+    const bool serialised = m_cache->server
+        && m_cache->server->exec(u"select pg_advisory_lock($1)"_s, { kCreationLock + 1 }, false, nullptr, nullptr);
     for (const UpgradeStep& step : UpgradeSteps()) {
         const bool present = step.column.isEmpty() ? TableExists(step.table) : FieldExists(step.table, step.column);
         if (present || !ExecSql(step.statement))
@@ -1021,6 +1026,8 @@ void TDataModule1::UpgradeSchema()
             run(statement, {}, &ignored, nullptr);
         }
     }
+    if (serialised)
+        m_cache->server->exec(u"select pg_advisory_unlock($1)"_s, { kCreationLock + 1 }, false, nullptr, nullptr);
 }
 
 bool TDataModule1::beginTransaction()
