@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -73,8 +74,12 @@ QVariant fieldValue(const PGresult* r, int row, int column)
         return QVariant(text[0] == 't');
     case kInt2:
     case kInt4:
-    case kInt8:
-        return QVariant(QByteArray(text, length).toLongLong());
+    case kInt8: {
+        // Read in place: the card tree reads a hundred thousand of these.
+        qlonglong n = 0;
+        std::from_chars(text, text + length, n);
+        return QVariant(n);
+    }
     case kNumeric: {
         const QByteArray b(text, length);
         bool whole = false;
