@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite qt6-translations-l10n
   libqt6opengl6-dev libgl-dev
   libsqlite3-dev libsodium-dev libfreexl-dev libzip-dev mdbtools-dev
+  # the second database engine: the client library, the Qt driver the grids
+  # use, and the server the tests start a throw-away cluster of
+  libpq-dev libqt6sql6-psql postgresql
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
   iproute2 util-linux

@@ -6,6 +6,12 @@
 #  2. the logic libraries alone, built with clang under AddressSanitizer and
 #     UndefinedBehaviorSanitizer, their tests once more, and each fuzz target
 #     for a short while.
+# Both test runs include the data module's tests on PostgreSQL, against a
+# throw-away cluster on a loopback port (scripts/pg-test-server.sh) that is
+# removed at the end. Without DESK_PG_TEST those tests report themselves
+# skipped. (DESK_TESTDESK_ENGINE=PostgreSQL runs every TestDesk, the station
+# of the window and engine tests, on that server too; the swipe reports, the
+# card file import and the walk do not pass there yet.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -18,6 +24,12 @@ echo "== format check (clang-format)"
 mapfile -d '' sources < <(find "$root/desk" "$root/tool" "$root/testsupport" "$root/packaging" \
   \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
 clang-format --dry-run --Werror "${sources[@]}"
+
+echo "== PostgreSQL test server"
+pg_env=$("$root/scripts/pg-test-server.sh" start)
+eval "$pg_env"
+trap '"$root/scripts/pg-test-server.sh" stop "$DESK_PG_DIR"' EXIT
+echo "on ${DESK_PG_TEST%:*:*}"
 
 echo "== build and test (gcc)"
 "$root/scripts/build.sh" "$root/build"

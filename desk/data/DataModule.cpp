@@ -1,5 +1,6 @@
 #include "DataModule.h"
 
+#include "PgLink.h"
 #include "Schema.h"
 #include "SqlDialect.h"
 #include "shell/LogFile.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -327,10 +330,104 @@ struct TDataModule1::Entry {
     QStringList columns;
 };
 
+// A statement of the program in the server's form.
+struct ServerEntry {
+    dialect::NumberedStatement numbered;
+    bool schemaChange = false;
+    QStringList columns; // the result's column names as the program spells them
+    QStringList serverColumns; // ... and as the server gave them
+};
+
+namespace {
+
+// Lower-case word → its first spelling in `text`, without overwriting.
+void addSpellings(QHash<QString, QString>& into, const QString& text)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QString w = it.next().captured();
+        const QString key = w.toLower();
+        if (!into.contains(key))
+            into.insert(key, w);
+    }
+}
+
+// The station's column names as its creation script and upgrade write
+// them, per table (lower-case table name → spellings) and over all tables
+// (key "").
+const QHash<QString, QHash<QString, QString>>& schemaSpellings()
+{
+    static const QHash<QString, QHash<QString, QString>> spellings = [] {
+        static const QRegularExpression table(
+            QStringLiteral("^\\s*(?:create\\s+table|alter\\s+table)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+            QRegularExpression::CaseInsensitiveOption);
+        QHash<QString, QHash<QString, QString>> s;
+        QStringList statements = BaseSchemaStatements();
+        for (const UpgradeStep& step : UpgradeSteps())
+            statements.append(step.statement);
+        for (const QString& statement : std::as_const(statements)) {
+            const auto m = table.match(statement);
+            if (m.hasMatch())
+                addSpellings(s[m.captured(1).toLower()], statement.mid(m.capturedEnd(1)));
+            addSpellings(s[QString()], statement);
+        }
+        return s;
+    }();
+    return spellings;
+}
+
+// The server folds unquoted names to lower case, SQLite gives them as the
+// statement (or, for "*", the table) writes them; callers that look up a
+// column by its exact name get the SQLite spelling on both engines: the
+// select list's own words first, then the columns of the station's tables
+// the statement names, then those of any station table, then any word of
+// the statement.
+QStringList programSpelling(const QString& statement, const QStringList& serverColumns)
+{
+    QHash<QString, QString> listWords;
+    QHash<QString, QString> otherWords;
+    const qsizetype select = statement.indexOf(QStringLiteral("select"), 0, Qt::CaseInsensitive);
+    const qsizetype from = statement.indexOf(QStringLiteral(" from "), 0, Qt::CaseInsensitive);
+    if (select >= 0 && from > select)
+        addSpellings(listWords, statement.mid(select + 6, from - select - 6));
+    addSpellings(otherWords, statement);
+    const auto& schema = schemaSpellings();
+    QList<const QHash<QString, QString>*> tables;
+    for (auto it = otherWords.cbegin(); it != otherWords.cend(); ++it) {
+        const auto t = it.key().isEmpty() ? schema.constEnd() : schema.constFind(it.key());
+        if (t != schema.constEnd())
+            tables.append(&t.value());
+    }
+    const QHash<QString, QString>& anyTable = *schema.constFind(QString());
+    QStringList out;
+    for (const QString& c : serverColumns) {
+        const QString key = c.toLower();
+        QString spelled;
+        if (c != key)
+            spelled = c; // the server kept a quoted name's case
+        else if (listWords.contains(key))
+            spelled = listWords.value(key);
+        for (const auto* t : std::as_const(tables)) {
+            if (spelled.isEmpty() && t->contains(key))
+                spelled = t->value(key);
+        }
+        if (spelled.isEmpty())
+            spelled = anyTable.value(key, otherWords.value(key, c));
+        out.append(spelled);
+    }
+    return out;
+}
+
+} // namespace
+
 struct TDataModule1::Cache {
     sqlite3* handle = nullptr; // owned; valid while open
     QString path;
     std::unordered_map<QString, Entry> entries;
+    // Set instead of `handle` while the module speaks to a PostgreSQL server.
+    std::unique_ptr<pg::Link> server;
+    pg::ServerAddress address;
+    std::unordered_map<QString, ServerEntry> serverEntries;
 
     // Prepared statements would pin the old schema; dropped on every schema
     // change and before the connection closes.
@@ -412,9 +509,153 @@ OpenResult TDataModule1::open(const QString& path, const PasswordHasher& hashPas
     return result;
 }
 
+namespace {
+
+// Serialises the creation of the base tables between stations that find the
+// same empty database at once; any fixed number will do.
+constexpr qint64 kCreationLock = 0x4465736b4442; // "DeskDB"
+
+QString serverName(const pg::ServerAddress& a)
+{
+    return u"数据库服务器 "_s + a.display();
+}
+
+bool serverTables(pg::Link& link, QStringList* names, QString* error)
+{
+    pg::Result r;
+    if (!link.exec(
+            u"select table_name from information_schema.tables where table_schema = current_schema() and table_type = 'BASE TABLE'"_s,
+            {}, false, &r, error))
+        return false;
+    names->clear();
+    for (const QVariantList& row : std::as_const(r.rows))
+        names->append(row.value(0).toString());
+    return true;
+}
+
+bool buildServerDatabase(
+    pg::Link& link, const TDataModule1::PasswordHasher& hash, const QString& password, bool* created, QString* error)
+{
+    if (!link.begin(error))
+        return false;
+    bool ok = link.exec(u"select pg_advisory_xact_lock($1)"_s, { kCreationLock }, false, nullptr, error);
+    // Looked at under the lock: another station may just have made them.
+    QStringList present;
+    ok = ok && serverTables(link, &present, error);
+    if (ok && present.isEmpty()) {
+        for (const QString& sql : BaseSchemaStatements(dialect::SqlEngine::PostgreSQL)) {
+            if (ok)
+                ok = link.simple(sql, error);
+        }
+        const dialect::NumberedStatement insert = dialect::numberPlaceholders(InsertOperatorStatement());
+        struct Builtin {
+            QString code, name;
+            int level;
+        };
+        for (const Builtin& op : { Builtin { u"8888"_s, u"维护员"_s, 4 }, Builtin { u"0001"_s, u"管理员"_s, 3 } }) {
+            if (!ok)
+                break;
+            const QVariantMap v { { u"OptCode"_s, op.code }, { u"OptName"_s, op.name },
+                { u"OptGroup"_s, QString(u""_s) }, { u"OptLevel"_s, op.level },
+                { u"Pw"_s, storedPassword(hash, password) } };
+            QVariantList values;
+            for (const QString& name : insert.names)
+                values.append(v.value(name));
+            ok = link.exec(insert.text, values, false, nullptr, error);
+        }
+        *created = ok;
+    }
+    if (ok)
+        return link.commit(error);
+    link.rollback();
+    return false;
+}
+
+} // namespace
+
+OpenResult TDataModule1::openServer(
+    const DatabaseOptions& options, const PasswordHasher& hashPassword, const QString& defaultPassword)
+{
+    close();
+    OpenResult result;
+    pg::ServerAddress a;
+    a.host = options.host;
+    a.port = options.port;
+    a.database = options.name;
+    a.user = options.user;
+    a.passwordFile = options.passwordFile;
+    a.connectTimeoutSeconds = options.connectTimeoutSeconds;
+    a.replyTimeoutSeconds = options.replyTimeoutSeconds;
+    const QString where = serverName(a);
+    auto link = std::make_unique<pg::Link>();
+    QString error;
+    if (!link->connect(a, &error)) {
+        result.error = u"无法连接"_s + where + u"："_s + error;
+        return result;
+    }
+    pg::Result readOnly;
+    if (!link->exec(u"select current_setting('transaction_read_only')"_s, {}, false, &readOnly, &error)) {
+        result.error = u"无法打开"_s + where + u"："_s + error;
+        return result;
+    }
+    if (readOnly.rows.value(0).value(0).toString() == u"on"_s) {
+        result.error
+            = where + u" 只能读取，不能写入：刷卡记录和其他改动都无法保存。请连接可写的主服务器，然后重新启动。"_s;
+        return result;
+    }
+    const QString password = defaultPassword.isEmpty() ? kFactoryPassword : defaultPassword;
+    if (!buildServerDatabase(*link, hashPassword, password, &result.created, &error)) {
+        result.created = false;
+        result.error = u"无法在"_s + where + u"上建立本系统的数据表："_s + error;
+        return result;
+    }
+    QStringList present;
+    if (!serverTables(*link, &present, &error)) {
+        result.error = u"无法打开"_s + where + u"："_s + error;
+        return result;
+    }
+    QStringList missing;
+    for (const QString& table : BaseTableNames()) {
+        if (!present.contains(table, Qt::CaseInsensitive))
+            missing.append(table);
+    }
+    if (missing.size() == BaseTableNames().size()) {
+        result.error = where + u" 上的数据库不是本系统的数据库，未作任何改动"_s;
+        return result;
+    }
+    if (!missing.isEmpty()) {
+        result.error = where + u" 上的数据库缺少数据表 "_s + missing.join(u"、"_s) + u"，未作任何改动。"_s;
+        return result;
+    }
+    m_cache->server = std::move(link);
+    m_cache->address = a;
+    result.ok = true;
+    return result;
+}
+
+OpenResult TDataModule1::openConfigured(const DatabaseOptions& options, const QString& path,
+    const PasswordHasher& hashPassword, const QString& defaultPassword)
+{
+    if (!options.error.isEmpty()) {
+        close();
+        OpenResult refused;
+        refused.error = u"选项文件的数据库设置有误："_s + options.error;
+        return refused;
+    }
+    if (options.engine == DatabaseOptions::Engine::PostgreSQL)
+        return openServer(options, hashPassword, defaultPassword);
+    return open(path, hashPassword, defaultPassword);
+}
+
+dialect::SqlEngine TDataModule1::engine() const
+{
+    return m_cache->server ? dialect::SqlEngine::PostgreSQL : dialect::SqlEngine::SQLite;
+}
+
 void TDataModule1::close()
 {
     m_cache->entries.clear();
+    m_cache->serverEntries.clear();
     // The grid connection goes first: the last connection to close folds the
     // journal back into the file, and that is ours.
     if (QSqlDatabase::contains(m_connectionName)) {
@@ -427,11 +668,13 @@ void TDataModule1::close()
     sqlite3_close_v2(m_cache->handle);
     m_cache->handle = nullptr;
     m_cache->path.clear();
+    m_cache->server.reset();
+    m_cache->address = {};
 }
 
 bool TDataModule1::isOpen() const
 {
-    return m_cache->handle != nullptr;
+    return m_cache->handle != nullptr || m_cache->server != nullptr;
 }
 
 // Opened on first use, read-only: the grids only show rows, and every change
@@ -441,6 +684,8 @@ QSqlDatabase TDataModule1::connection() const
 {
     if (!isOpen())
         return {};
+    if (m_cache->server)
+        return serverConnection();
     const bool known = QSqlDatabase::contains(m_connectionName);
     QSqlDatabase db = known ? QSqlDatabase::database(m_connectionName, false)
                             : QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
@@ -456,6 +701,43 @@ QSqlDatabase TDataModule1::connection() const
         }
     }
     db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    return {};
+}
+
+// The grids' read-only connection to the server, through the Qt driver
+// with the same address and password file; every transaction on it is
+// read-only. Invalid when the driver is missing or cannot connect.
+QSqlDatabase TDataModule1::serverConnection() const
+{
+    const pg::ServerAddress& a = m_cache->address;
+    if (QSqlDatabase::contains(m_connectionName)) {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            return db;
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    // The driver joins its options with ";" into one option string.
+    if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s) || a.passwordFile.contains(u';'))
+        return {};
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connectionName);
+        db.setHostName(a.host);
+        db.setPort(a.port);
+        db.setDatabaseName(a.database);
+        db.setUserName(a.user);
+        QString options = u"connect_timeout="_s + QString::number(a.connectTimeoutSeconds)
+            + u";options='-c default_transaction_read_only=on'"_s;
+        if (!a.passwordFile.isEmpty()) {
+            QString quotedPath = a.passwordFile;
+            quotedPath.replace(u"\\"_s, u"\\\\"_s).replace(u"'"_s, u"\\'"_s);
+            options += u";passfile='"_s + quotedPath + u"'"_s;
+        }
+        db.setConnectOptions(options);
+        if (db.open())
+            return db;
+    }
     QSqlDatabase::removeDatabase(m_connectionName);
     return {};
 }
@@ -530,6 +812,56 @@ bool TDataModule1::runPrepared(Entry& e, const SqlParams& params, QString* error
     return ok;
 }
 
+// The values of a statement's placeholders in their numbered order; a name
+// given twice takes the later value, one not given reads NULL.
+static QVariantList orderedValues(const QStringList& names, const SqlParams& params)
+{
+    QVariantList values;
+    values.reserve(names.size());
+    for (const QString& name : names) {
+        QVariant v;
+        for (const auto& [key, value] : params) {
+            if ((key.startsWith(u':') ? QStringView(key).mid(1) : QStringView(key)) == name)
+                v = dialect::bindable(value);
+        }
+        values.append(v);
+    }
+    return values;
+}
+
+bool TDataModule1::runOnServer(const QString& statement, const SqlParams& params, QString* error, SqlRows* rows)
+{
+    pg::Link& link = *m_cache->server;
+    auto& entries = m_cache->serverEntries;
+    auto it = entries.find(statement);
+    if (it == entries.end()) {
+        if (static_cast<qsizetype>(entries.size()) >= kCacheLimit)
+            entries.clear();
+        ServerEntry e;
+        e.numbered
+            = dialect::numberPlaceholders(dialect::translate(statement, dialect::SqlEngine::PostgreSQL).join(u";\n"_s));
+        e.schemaChange = dialect::isSchemaChange(statement);
+        it = entries.emplace(statement, std::move(e)).first;
+    }
+    ServerEntry& e = it->second;
+    const QVariantList values = orderedValues(e.numbered.names, params);
+    pg::Result result;
+    // Inside a transaction the link runs each statement under a savepoint.
+    const bool ok = link.exec(e.numbered.text, values, !e.schemaChange, rows ? &result : nullptr, error);
+    // Prepared statements would keep the old row shape.
+    if (ok && e.schemaChange)
+        link.dropPrepared();
+    if (ok && rows) {
+        if (e.serverColumns != result.columns) {
+            e.serverColumns = result.columns;
+            e.columns = programSpelling(statement, result.columns);
+        }
+        rows->columns = e.columns;
+        rows->rows = std::move(result.rows);
+    }
+    return ok;
+}
+
 bool TDataModule1::run(const QString& statement, const SqlParams& params, QString* error, SqlRows* rows)
 {
     if (!isOpen()) {
@@ -537,6 +869,8 @@ bool TDataModule1::run(const QString& statement, const SqlParams& params, QStrin
             *error = u"数据库未打开"_s;
         return false;
     }
+    if (m_cache->server)
+        return runOnServer(statement, params, error, rows);
     Entry& e = entry(statement);
     if (e.parts.size() == 1 && !dialect::isSchemaChange(statement))
         return runPrepared(e, params, error, rows);
@@ -613,8 +947,35 @@ SqlRows TDataModule1::Query(const QString& statement, const SqlParams& params)
     return rows;
 }
 
+namespace {
+
+// The station's tables in their usual case; the server reports them folded.
+QString stationCase(const QString& name)
+{
+    static const QStringList known = BaseTableNames() + QStringList { u"HistoryMessage"_s };
+    for (const QString& k : known) {
+        if (k.compare(name, Qt::CaseInsensitive) == 0)
+            return k;
+    }
+    return name;
+}
+
+} // namespace
+
 QStringList TDataModule1::FieldNames(const QString& table)
 {
+    if (m_cache->server) {
+        const SqlRows rows = Query(
+            u"select column_name from information_schema.columns where table_schema = current_schema() and lower(table_name) = lower(:t) order by ordinal_position"_s,
+            { { u"t"_s, table } });
+        QStringList names;
+        for (const QVariantList& row : rows.rows) {
+            const QString name = row.value(0).toString();
+            const QHash<QString, QString>& spelled = schemaSpellings()[table.toLower()];
+            names.append(spelled.value(name, schemaSpellings()[QString()].value(name, name)));
+        }
+        return names;
+    }
     const SqlRows rows = Query(u"select name from pragma_table_info(:t)"_s, { { u"t"_s, table } });
     QStringList names;
     for (const QVariantList& row : rows.rows)
@@ -624,6 +985,14 @@ QStringList TDataModule1::FieldNames(const QString& table)
 
 QStringList TDataModule1::TableNames()
 {
+    if (m_cache->server) {
+        const SqlRows rows = Query(
+            u"select table_name from information_schema.tables where table_schema = current_schema() and table_type = 'BASE TABLE'"_s);
+        QStringList names;
+        for (const QVariantList& row : rows.rows)
+            names.append(stationCase(row.value(0).toString()));
+        return names;
+    }
     const SqlRows rows
         = Query(u"select name from sqlite_master where type='table' and name not like 'sqlite\\_%' escape '\\'"_s);
     QStringList names;
@@ -639,11 +1008,16 @@ bool TDataModule1::FieldExists(const QString& table, const QString& column)
 
 bool TDataModule1::TableExists(const QString& table)
 {
-    return TableNames().contains(table, Qt::CaseSensitive);
+    return TableNames().contains(table, m_cache->server ? Qt::CaseInsensitive : Qt::CaseSensitive);
 }
 
 void TDataModule1::UpgradeSchema()
 {
+    // Stations that start together on one old server database take turns:
+    // the second finds the columns the first added instead of failing on
+    // them. The lock goes with the session if the station dies meanwhile.
+    const bool serialised = m_cache->server
+        && m_cache->server->exec(u"select pg_advisory_lock($1)"_s, { kCreationLock + 1 }, false, nullptr, nullptr);
     for (const UpgradeStep& step : UpgradeSteps()) {
         const bool present = step.column.isEmpty() ? TableExists(step.table) : FieldExists(step.table, step.column);
         if (present || !ExecSql(step.statement))
@@ -653,20 +1027,28 @@ void TDataModule1::UpgradeSchema()
             run(statement, {}, &ignored, nullptr);
         }
     }
+    if (serialised)
+        m_cache->server->exec(u"select pg_advisory_unlock($1)"_s, { kCreationLock + 1 }, false, nullptr, nullptr);
 }
 
 bool TDataModule1::beginTransaction()
 {
+    if (m_cache->server)
+        return m_cache->server->begin(nullptr);
     return isOpen() && execHandle(m_cache->handle, u"BEGIN"_s, nullptr);
 }
 
 bool TDataModule1::commit()
 {
+    if (m_cache->server)
+        return m_cache->server->commit(nullptr);
     return isOpen() && execHandle(m_cache->handle, u"COMMIT"_s, nullptr);
 }
 
 bool TDataModule1::rollback()
 {
+    if (m_cache->server)
+        return m_cache->server->rollback();
     return isOpen() && execHandle(m_cache->handle, u"ROLLBACK"_s, nullptr);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SqlDialect.h"
 #include "shell/StationOptions.h"
 
 #include <QDateTime>
@@ -72,8 +73,24 @@ public:
     // UpgradeSchema afterwards.
     OpenResult open(const QString& path, const PasswordHasher& hashPassword = {},
         const QString& defaultPassword = kFactoryPassword);
+    // Opens `con1` on a PostgreSQL server instead (`options.engine` is not
+    // looked at). An empty database gets the base tables and the built-in
+    // operators as a new file does, in one transaction that a second station
+    // starting at the same moment waits for; a database with other tables
+    // only, or lacking some of the station's, or one that can only be read,
+    // is refused unchanged. Wrong credentials and an unreachable server give
+    // the server's own message after the server's name; the password is never
+    // part of a message.
+    OpenResult openServer(const DatabaseOptions& options, const PasswordHasher& hashPassword = {},
+        const QString& defaultPassword = kFactoryPassword);
+    // open() or openServer() as the options file chooses; `path` is the
+    // SQLite file.
+    OpenResult openConfigured(const DatabaseOptions& options, const QString& path,
+        const PasswordHasher& hashPassword = {}, const QString& defaultPassword = kFactoryPassword);
     void close();
     bool isOpen() const; // the module's own connection
+    // The engine of the open connection (SQLite when closed).
+    dialect::SqlEngine engine() const;
 
     // The operation log the module reports to (may be null); the operator
     // checks write their failures there too.
@@ -94,7 +111,10 @@ public:
     // Runs a query with bound values and reads all rows (dsTemp1 / dsCom1).
     SqlRows Query(const QString& statement, const SqlParams& params = {});
 
-    // Column names compared without regard to case; table names exactly.
+    // Column names compared without regard to case; table names exactly on
+    // SQLite, without regard to case on PostgreSQL (where unquoted names are
+    // one name whatever their case). The station's own tables are named in
+    // their usual case on both engines.
     bool FieldExists(const QString& table, const QString& column);
     bool TableExists(const QString& table);
     // The column names of a table as the engine reports them (empty when the
@@ -124,6 +144,8 @@ public:
     // cannot open the file), and the statement as the engine runs it.
     QSqlDatabase connection() const;
     // Several engine statements (a multi-column ALTER) are joined by ";\n".
+    // Queries read the same on both engines; schema changes are given in
+    // SQLite's form.
     static QString translate(const QString& statement);
 
 private:
@@ -131,8 +153,10 @@ private:
     struct Entry;
     bool run(const QString& statement, const SqlParams& params, QString* error, SqlRows* rows);
     bool runPrepared(Entry& entry, const SqlParams& params, QString* error, SqlRows* rows);
+    bool runOnServer(const QString& statement, const SqlParams& params, QString* error, SqlRows* rows);
     Entry& entry(const QString& statement);
     void reportFailure(const QString& statement, const QString& error) const;
+    QSqlDatabase serverConnection() const;
 
     QString m_connectionName;
     const TssnRWLogFile* m_log;

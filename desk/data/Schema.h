@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlDialect.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,9 @@ namespace desk {
 // HistReadCard.ExpDate), plus the indexes the look-ups
 // use. Written for SQLite directly.
 QStringList BaseSchemaStatements();
+// The same tables and indexes for `engine`: on PostgreSQL the keys count up
+// from an identity; every column keeps its SQLite type and values.
+QStringList BaseSchemaStatements(dialect::SqlEngine engine);
 
 // One step of the start-up upgrade: when `table` lacks `column` (compared
 // without regard to case), or, with `column` empty, when there is no table

@@ -11,6 +11,7 @@ namespace desk {
 
 namespace {
 const QString PasswordKey = QStringLiteral("Operators/DefaultPassword");
+const QString EngineKey = QStringLiteral("Database/Engine");
 const QString BackupKeepKey = QStringLiteral("Backup/BackupKeep");
 
 // The daily copies' count. A file that is being completed anyway gets the
@@ -36,6 +37,57 @@ void loadBackupKeep(const QString& path, StationOptions& options, bool writeMiss
 }
 } // namespace
 
+DatabaseOptions ReadDatabaseOptions(const QString& path)
+{
+    DatabaseOptions d;
+    if (!QFileInfo::exists(path))
+        return d;
+    QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError)
+        return d;
+    file.beginGroup(QStringLiteral("Database"));
+    const QString engine = file.value(QStringLiteral("Engine")).toString().trimmed();
+    if (engine.isEmpty() || engine.compare(QStringLiteral("SQLite"), Qt::CaseInsensitive) == 0)
+        return d;
+    if (engine.compare(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive) != 0) {
+        d.error = QStringLiteral("[Database] Engine=%1 不是 SQLite 或 PostgreSQL").arg(engine);
+        return d;
+    }
+    d.engine = DatabaseOptions::Engine::PostgreSQL;
+    d.host = file.value(QStringLiteral("Host")).toString().trimmed();
+    d.name = file.value(QStringLiteral("Name")).toString().trimmed();
+    d.user = file.value(QStringLiteral("User")).toString().trimmed();
+    d.passwordFile = file.value(QStringLiteral("PasswordFile")).toString().trimmed();
+    bool portOk = true;
+    const QString port = file.value(QStringLiteral("Port")).toString().trimmed();
+    if (!port.isEmpty())
+        d.port = port.toInt(&portOk);
+    bool timeoutOk = true;
+    const QString timeout = file.value(QStringLiteral("ConnectTimeout")).toString().trimmed();
+    if (!timeout.isEmpty())
+        d.connectTimeoutSeconds = timeout.toInt(&timeoutOk);
+    bool replyOk = true;
+    const QString reply = file.value(QStringLiteral("ReplyTimeout")).toString().trimmed();
+    if (!reply.isEmpty())
+        d.replyTimeoutSeconds = reply.toInt(&replyOk);
+    QStringList wrong;
+    if (d.host.isEmpty())
+        wrong.append(QStringLiteral("Host"));
+    if (d.name.isEmpty())
+        wrong.append(QStringLiteral("Name"));
+    if (d.user.isEmpty())
+        wrong.append(QStringLiteral("User"));
+    if (!portOk || d.port < 1 || d.port > 65535)
+        wrong.append(QStringLiteral("Port"));
+    if (!timeoutOk || d.connectTimeoutSeconds < 2 || d.connectTimeoutSeconds > 300)
+        wrong.append(QStringLiteral("ConnectTimeout"));
+    if (!replyOk || d.replyTimeoutSeconds < 1 || d.replyTimeoutSeconds > 3600)
+        wrong.append(QStringLiteral("ReplyTimeout"));
+    if (!wrong.isEmpty())
+        d.error = QStringLiteral("[Database] 选用 PostgreSQL，但 %1 缺少或无效").arg(wrong.join(QStringLiteral("、")));
+    return d;
+}
+
 StationOptions LoadStationOptions(const QString& path)
 {
     StationOptions options;
@@ -53,8 +105,11 @@ StationOptions LoadStationOptions(const QString& path)
         if (!stored.isEmpty()) {
             options.defaultPassword = stored;
             loadBackupKeep(path, options, false);
+            options.database = ReadDatabaseOptions(path);
             return options;
         }
+        if (!options.unreadable)
+            options.database = ReadDatabaseOptions(path);
     }
     // A missing or blank value gets the default written back; a blank
     // password is never handed to new operators.
@@ -70,6 +125,8 @@ StationOptions LoadStationOptions(const QString& path)
     }
     QSettings file(path, QSettings::IniFormat);
     file.setValue(PasswordKey, options.defaultPassword);
+    if (!file.contains(EngineKey))
+        file.setValue(EngineKey, QStringLiteral("SQLite"));
     file.sync();
     if (file.status() != QSettings::NoError) {
         options.ok = false;

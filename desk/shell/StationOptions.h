@@ -11,11 +11,34 @@ inline constexpr char StationOptionsFileName[] = "Desk.ini";
 // knows it: the station asks for it to be changed.
 inline const QString kFactoryPassword = QStringLiteral("6957");
 
+// Where the station keeps its data: the SQLite file MyData.GRes in the data
+// folder (the default), or a database on a PostgreSQL server. The server's
+// password never appears here: it comes from `passwordFile` (a password file
+// in the server client's "host:port:database:user:password" line format,
+// readable by the station's account alone), from the client's own
+// ~/.pgpass, or the server authenticates the account itself.
+struct DatabaseOptions {
+    enum class Engine { SQLite, PostgreSQL };
+    Engine engine = Engine::SQLite;
+    QString host;
+    int port = 5432;
+    QString name;
+    QString user;
+    QString passwordFile;
+    int connectTimeoutSeconds = 10;
+    int replyTimeoutSeconds = 30; // a statement's reply waited for at most
+    QString error; // the [Database] group could not be taken as it is
+};
+
 // The station's own options file beside the settings file ("Desk.ini"):
 //   [Operators]
 //   DefaultPassword=...    ; password given to new operators (kFactoryPassword)
 //   [Backup]
 //   BackupKeep=30          ; daily copies kept in "save/" (0: no daily copy)
+//   [Database]             ; read only; a file written anew gets Engine=SQLite
+//   Engine=SQLite          ; or PostgreSQL, with Host, Port, Name, User,
+//                          ; PasswordFile, ConnectTimeout and ReplyTimeout
+//                          ; (seconds)
 // Keys that are missing are written with their defaults, so the file shows
 // every option it has. Writing rewrites the whole file and drops what the
 // reader could not parse, so before an existing file is rewritten its bytes
@@ -30,6 +53,7 @@ struct StationOptions {
     // daily copy off. A value that is no number in 0–kMaxBackupKeep reads as
     // kDefaultBackupKeep.
     int backupKeep = kDefaultBackupKeep;
+    DatabaseOptions database;
 
     bool ok = true; // false when the file could not be read or completed
     bool unreadable = false; // the file could not be parsed
@@ -38,6 +62,12 @@ struct StationOptions {
 };
 
 StationOptions LoadStationOptions(const QString& path);
+
+// The [Database] group of an options file. An unknown engine, a PostgreSQL
+// choice without host, database or user, or a port out of range sets
+// `error`: the station then refuses to start rather than quietly using a
+// local file beside the shared database.
+DatabaseOptions ReadDatabaseOptions(const QString& path);
 
 // What the operator is told about the options file at start-up: empty when
 // it was read as it is, otherwise the file, what happened and what to do.

@@ -88,11 +88,16 @@ bool StationRuntime::create()
     m_db = std::make_unique<TDataModule1>(m_opLog.get());
 
     step(QStringLiteral("database"));
-    if (RecoverInterruptedSwap(m_location.databaseFile()))
+    // A station on a database server (or with a database setting it refuses)
+    // leaves the data folder's file alone.
+    const DatabaseOptions& database = m_setup.options.database;
+    const bool localFile = database.engine == DatabaseOptions::Engine::SQLite && database.error.isEmpty();
+    if (localFile && RecoverInterruptedSwap(m_location.databaseFile()))
         m_opLog->Write(QStringLiteral("上次更换数据库未完成，已换回原来的数据库"));
-    if (JetFile::looksLikeJet(m_location.databaseFile()) && !migrateOldDatabase())
+    if (localFile && JetFile::looksLikeJet(m_location.databaseFile()) && !migrateOldDatabase())
         return false;
-    const OpenResult opened = m_db->open(m_location.databaseFile(), &HashPassword, m_setup.options.defaultPassword);
+    const OpenResult opened
+        = m_db->openConfigured(database, m_location.databaseFile(), &HashPassword, m_setup.options.defaultPassword);
     if (!opened.ok) {
         m_error = opened.error;
         return false;

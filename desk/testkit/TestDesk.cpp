@@ -40,7 +40,14 @@ TestDesk::TestDesk(TestDeskOptions options)
         return;
     }
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
-    const auto opened = m_db.open(path(QStringLiteral("MyData.GRes")));
+    OpenResult opened;
+    if (qEnvironmentVariable("DESK_TESTDESK_ENGINE") == QStringLiteral("PostgreSQL") && test::PgTestServer::admin()) {
+        QString error;
+        const auto scratch = m_server.scratch(&error);
+        opened = scratch ? m_db.openServer(*scratch) : OpenResult { false, false, error };
+    } else {
+        opened = m_db.open(path(QStringLiteral("MyData.GRes")));
+    }
     if (!opened.ok) {
         m_error = QStringLiteral("database: ") + opened.error;
         return;

@@ -8,6 +8,7 @@
 #include "shell/StationOptions.h"
 #include "shell/SystemInfo.h"
 #include "testkit/FakeService.h"
+#include "testkit/PgTestServer.h"
 #include "testkit/ScopedSeams.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/TestPacer.h"
@@ -106,6 +107,9 @@ private:
     TestPacer m_pacer;
     ScopedPacer m_pacerInstall { m_pacer };
     QTemporaryDir m_dir;
+    // With DESK_TESTDESK_ENGINE=PostgreSQL (and a test server given) the
+    // desk's database is a scratch database on the server instead of a file.
+    test::PgTestServer m_server;
     TDataModule1 m_db;
     std::unique_ptr<TssnRWLogFile> m_opLog;
     std::unique_ptr<TssnRWLogFile> m_debugLog;

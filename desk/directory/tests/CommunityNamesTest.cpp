@@ -120,8 +120,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, CommunityNameStored,
 TEST_F(CommunityNames, FailedInsertKeepsTheOldName)
 {
     update(QStringLiteral("南苑"), QStringLiteral("3"));
-    ASSERT_TRUE(m_desk.exec(QStringLiteral("create trigger refuseBoom before insert on XiaoQuXinXi when "
-                                           "new.XiaoQuMing = 'boom' begin select raise(abort, 'refused'); end")));
+    if (m_desk.db().engine() == dialect::SqlEngine::PostgreSQL) {
+        ASSERT_TRUE(m_desk.exec(QStringLiteral(
+            "create function refuseBoom() returns trigger language plpgsql as $$ begin if new.XiaoQuMing = 'boom' "
+            "then raise exception 'refused'; end if; return new; end $$")));
+        ASSERT_TRUE(m_desk.exec(QStringLiteral(
+            "create trigger refuseBoom before insert on XiaoQuXinXi for each row execute function refuseBoom()")));
+    } else {
+        ASSERT_TRUE(m_desk.exec(QStringLiteral("create trigger refuseBoom before insert on XiaoQuXinXi when "
+                                               "new.XiaoQuMing = 'boom' begin select raise(abort, 'refused'); end")));
+    }
     const RegisterResult result = UpdateCommunityName(m_desk.db(), QStringLiteral("boom"), QStringLiteral("3"));
     EXPECT_FALSE(result.ok);
     // The executor showed the failing statement; the old name survived.

@@ -324,7 +324,13 @@ std::vector<ButtonRow> AllButtons()
         // The card register's host "业主信息".
         { "CardHost_btn2", { kCardHost }, "btn2", Opens::Change },
         { "CardHost_btnSearch", { kCardHost }, "btnSearch", Opens::Change, "", Click("btn2") },
-        { "CardHost_btn1", { kCardHost }, "btn1", Opens::Change, "", Click("btnSearch") },
+        // A card no row holds: whatever the list showed before, it changes.
+        { "CardHost_btn1", { kCardHost }, "btn1", Opens::Change, "",
+            Then(Click("btnSearch"),
+                [](QWidget& w) {
+                    Find<QAbstractButton>(w, "chkCardID2")->setChecked(true);
+                    Find<QLineEdit>(w, "edtCardID2")->setText(QStringLiteral("0000000000"));
+                }) },
         { "CardHost_BitBtn8", { kCardHost }, "BitBtn8", Opens::Change, "",
             Then(Click("btnSearch"),
                 [](QWidget& w) { Find<QLineEdit>(w, "edtDongHao2")->setText(QStringLiteral("1")); }) },
