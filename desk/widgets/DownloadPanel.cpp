@@ -172,4 +172,30 @@ void DownloadPanel::stepFinished(const DownloadProgress& progress)
     repaint();
 }
 
+CountingObserver::CountingObserver(DownloadPanel& panel, QLabel* good, QLabel* bad)
+    : m_panel(panel)
+    , m_good(good)
+    , m_bad(bad)
+{
+}
+
+void CountingObserver::attemptStarted(const DownloadProgress& progress)
+{
+    m_panel.attemptStarted(progress);
+}
+
+void CountingObserver::stepFinished(const DownloadProgress& progress)
+{
+    m_panel.stepFinished(progress);
+    if (m_good)
+        m_good->setText(QString::number(progress.good));
+    if (m_bad)
+        m_bad->setText(QString::number(progress.bad));
+}
+
+bool CountingObserver::stopRequested()
+{
+    return m_panel.stopRequested();
+}
+
 } // namespace desk

@@ -63,4 +63,19 @@ private:
     bool m_stopRequested = false;
 };
 
+// Paints a download on the panel and keeps a window's own "成功" and "失败"
+// counters of one list (either may be null: the panel alone).
+class CountingObserver final : public DownloadObserver {
+public:
+    CountingObserver(DownloadPanel& panel, QLabel* good, QLabel* bad);
+    void attemptStarted(const DownloadProgress& progress) override;
+    void stepFinished(const DownloadProgress& progress) override;
+    bool stopRequested() override;
+
+private:
+    DownloadPanel& m_panel;
+    QLabel* m_good;
+    QLabel* m_bad;
+};
+
 } // namespace desk

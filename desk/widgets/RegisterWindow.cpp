@@ -1,5 +1,6 @@
 #include "RegisterWindow.h"
 
+#include "StationButton.h"
 #include "shell/Prompt.h"
 
 #include <QAbstractItemView>
@@ -39,14 +40,6 @@ struct ToolButton {
 constexpr ToolButton kToolButtons[] = { { "btnQuery", "查询" }, { "btnClear", "清空" }, { "btnAdd", "增加" },
     { "btnModify", "修改" }, { "btnDelete", "删除" }, { "btnExit", "退出" } };
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 RegisterWindow::RegisterWindow(std::unique_ptr<RegisterSource> source, TDataModule1& db, QWidget* parent)
@@ -70,7 +63,7 @@ void RegisterWindow::buildLayout()
     auto* root = new QVBoxLayout(this);
     m_toolRow = new QHBoxLayout;
     for (const ToolButton& t : kToolButtons) {
-        QPushButton* b = makeButton(this, QString::fromLatin1(t.name), QString::fromUtf8(t.text));
+        QPushButton* b = MakeButton(QString::fromLatin1(t.name), QString::fromUtf8(t.text), {}, this);
         m_buttons.append(b);
         m_toolRow->addWidget(b);
     }
@@ -80,8 +73,8 @@ void RegisterWindow::buildLayout()
     auto* modeRow = new QHBoxLayout;
     m_mode = new QLabel(this);
     m_mode->setObjectName(QStringLiteral("lblMode"));
-    m_execute = makeButton(this, QStringLiteral("btnExecute"), QStringLiteral("执行"));
-    m_cancel = makeButton(this, QStringLiteral("btnCancel"), QStringLiteral("取消"));
+    m_execute = MakeButton(QStringLiteral("btnExecute"), QStringLiteral("执行"), {}, this);
+    m_cancel = MakeButton(QStringLiteral("btnCancel"), QStringLiteral("取消"), {}, this);
     m_key = new QLabel(this);
     m_key->setObjectName(QStringLiteral("Idx"));
     m_key->hide();
@@ -151,7 +144,7 @@ void RegisterWindow::setButtonOrder(const QList<RegisterButton>& order)
 
 QPushButton* RegisterWindow::addToolButton(const QString& objectName, const QString& text)
 {
-    QPushButton* b = makeButton(this, objectName, text);
+    QPushButton* b = MakeButton(objectName, text, {}, this);
     m_toolRow->insertWidget(m_toolRow->indexOf(button(RegisterButton::Exit)), b);
     return b;
 }

@@ -1,6 +1,8 @@
 #include "TFormSearchUser.h"
 
 #include "context/DeskContext.h"
+
+#include "widgets/StationButton.h"
 #include "widgets/WindowGeometry.h"
 
 #include <QCheckBox>
@@ -21,15 +23,6 @@ namespace {
 
 constexpr QSize kLaidOutSize(640, 520);
 constexpr QSize kLeastSize(520, 400);
-
-QPushButton* makeButton(const QString& name, const QString& text, const QString& tip, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setToolTip(tip);
-    return b;
-}
 
 } // namespace
 
@@ -85,9 +78,9 @@ TFormSearchUser::TFormSearchUser(const DeskContext& context, QWidget* parent)
     root->addWidget(box);
 
     auto* buttons = new QHBoxLayout;
-    auto* search = makeButton(
+    auto* search = MakeButton(
         QStringLiteral("btnSearch"), QStringLiteral("查询"), QStringLiteral("按勾选的条件查询已登记的卡"), this);
-    auto* back = makeButton(QStringLiteral("btnReturn"), QStringLiteral("返回"),
+    auto* back = MakeButton(QStringLiteral("btnReturn"), QStringLiteral("返回"),
         QStringLiteral("回到发卡窗口，显示查到的卡（点选了一行时只显示该卡）"), this);
     buttons->addWidget(search);
     buttons->addStretch(1);

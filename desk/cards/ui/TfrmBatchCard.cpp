@@ -1,7 +1,5 @@
 #include "TfrmBatchCard.h"
 
-#include "shell/Prompt.h"
-
 #include "ReadBackRun.h"
 #include "TfrmCardCompare.h"
 
@@ -9,7 +7,9 @@
 #include "cards/ui/CardNumberEdit.h"
 #include "cards/ui/TfrmUserCard.h"
 #include "shell/LogFile.h"
+#include "shell/Prompt.h"
 #include "widgets/DownloadPanel.h"
+#include "widgets/StationButton.h"
 #include "widgets/StationIcon.h"
 #include "widgets/WindowGeometry.h"
 
@@ -37,16 +37,6 @@ namespace {
 constexpr QSize kLaidOutSize(1200, 700);
 constexpr QSize kLeastSize(1000, 620);
 const QColor kPending(0xC8, 0, 0);
-
-QPushButton* makeButton(const QString& name, const QString& text, const QString& tip, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip.isEmpty() ? text : tip);
-    button->setAutoDefault(false);
-    return button;
-}
 
 QTableWidget* makeGrid(const QString& name, const QString& caption, QWidget* parent)
 {
@@ -85,32 +75,6 @@ void fillGrid(QTableWidget* grid, const QList<CardDoorRow>& rows)
     }
     grid->setUpdatesEnabled(true);
 }
-
-// Paints the panel and keeps the result box's counters of the authorised list.
-class CountingObserver final : public DownloadObserver {
-public:
-    CountingObserver(DownloadPanel& panel, QLabel* succ, QLabel* fail)
-        : m_panel(panel)
-        , m_succ(succ)
-        , m_fail(fail)
-    {
-    }
-    void attemptStarted(const DownloadProgress& p) override { m_panel.attemptStarted(p); }
-    void stepFinished(const DownloadProgress& p) override
-    {
-        m_panel.stepFinished(p);
-        if (m_succ) {
-            m_succ->setText(QString::number(p.good));
-            m_fail->setText(QString::number(p.bad));
-        }
-    }
-    bool stopRequested() override { return m_panel.stopRequested(); }
-
-private:
-    DownloadPanel& m_panel;
-    QLabel* m_succ;
-    QLabel* m_fail;
-};
 
 QString defaultChooser(bool save, const QString& filter, const QString& suggested)
 {
@@ -170,7 +134,7 @@ QWidget* TfrmBatchCard::buildEntry(QWidget* parent)
     for (QLineEdit* e : { m_building, m_unit })
         e->setToolTip(QStringLiteral("0～99 的整数；改变后按“刷新”载入该单元的卡表"));
     auto* refresh
-        = makeButton(QStringLiteral("btn2"), QStringLiteral("刷新"), QStringLiteral("载入该单元的卡表"), unitBox);
+        = MakeButton(QStringLiteral("btn2"), QStringLiteral("刷新"), QStringLiteral("载入该单元的卡表"), unitBox);
     auto* bLabel = new QLabel(QStringLiteral("栋  号："), unitBox);
     bLabel->setBuddy(m_building);
     auto* uLabel = new QLabel(QStringLiteral("单元号："), unitBox);
@@ -218,7 +182,7 @@ QWidget* TfrmBatchCard::buildEntry(QWidget* parent)
         form->addRow(QString::fromUtf8(caption), pane);
         m_holder << pane;
     }
-    auto* clear = makeButton(QStringLiteral("btn1"), QStringLiteral("清空输入"), {}, cardBox);
+    auto* clear = MakeButton(QStringLiteral("btn1"), QStringLiteral("清空输入"), {}, cardBox);
     form->addRow(clear);
     layout->addWidget(cardBox);
 
@@ -228,7 +192,7 @@ QWidget* TfrmBatchCard::buildEntry(QWidget* parent)
     auto* regText = new QLabel(QStringLiteral("注意：用户卡未登记"), m_cardReg);
     regText->setStyleSheet(QStringLiteral("color: #C80000;"));
     regRow->addWidget(regText, 1);
-    auto* regNow = makeButton(
+    auto* regNow = MakeButton(
         QStringLiteral("btnCardReg"), QStringLiteral("马上登记"), QStringLiteral("打开用户卡管理登记该卡"), m_cardReg);
     regRow->addWidget(regNow);
     m_cardReg->hide();
@@ -254,7 +218,7 @@ QWidget* TfrmBatchCard::buildLists(QWidget* parent)
     left->addWidget(new QLabel(QStringLiteral("授权开门的用户卡"), box));
     m_authorised = makeGrid(QStringLiteral("dbgrdh2"), QStringLiteral("授权开门的用户卡"), box);
     left->addWidget(m_authorised, 1);
-    auto* delAuthorised = makeButton(
+    auto* delAuthorised = MakeButton(
         QStringLiteral("btn3"), QStringLiteral("删除"), QStringLiteral("删除选中卡的授权记录（不下传）"), box);
     left->addWidget(delAuthorised);
     layout->addLayout(left, 1);
@@ -267,7 +231,7 @@ QWidget* TfrmBatchCard::buildLists(QWidget* parent)
         QStringLiteral("恢复选中卡的授权"), QStringLiteral("恢复全部授权") };
     QList<QPushButton*> moveButtons;
     for (int i = 0; i < 4; ++i) {
-        auto* b = makeButton(QLatin1String(names[i].first), QLatin1String(names[i].second), tips[i], box);
+        auto* b = MakeButton(QLatin1String(names[i].first), QLatin1String(names[i].second), tips[i], box);
         b->setFixedWidth(44);
         moves->addWidget(b);
         moveButtons << b;
@@ -279,7 +243,7 @@ QWidget* TfrmBatchCard::buildLists(QWidget* parent)
     right->addWidget(new QLabel(QStringLiteral("取消授权的用户卡"), box));
     m_withdrawn = makeGrid(QStringLiteral("dbgrdh1"), QStringLiteral("取消授权的用户卡"), box);
     right->addWidget(m_withdrawn, 1);
-    auto* delWithdrawn = makeButton(
+    auto* delWithdrawn = MakeButton(
         QStringLiteral("btn4"), QStringLiteral("删除"), QStringLiteral("删除选中卡的取消授权记录（不下传）"), box);
     right->addWidget(delWithdrawn);
     layout->addLayout(right, 1);
@@ -378,11 +342,11 @@ QWidget* TfrmBatchCard::buildActions(QWidget* parent)
     layout->addWidget(filterBox);
 
     auto* runRow = new QHBoxLayout;
-    m_download = makeButton(QStringLiteral("rzbtbtnDownload"), QStringLiteral("开始下传"),
+    m_download = MakeButton(QStringLiteral("rzbtbtnDownload"), QStringLiteral("开始下传"),
         QStringLiteral("向当前单元的门口主机下传卡表"), area);
     // It acts on the door host: reached by Tab or the mouse only.
     m_download->setFocusPolicy(Qt::TabFocus);
-    m_stop = makeButton(
+    m_stop = MakeButton(
         QStringLiteral("rzbtbtnStop"), QStringLiteral("停止下传"), QStringLiteral("当前等待结束后停止下传"), area);
     m_stop->setEnabled(false);
     runRow->addWidget(m_download);
@@ -391,15 +355,15 @@ QWidget* TfrmBatchCard::buildActions(QWidget* parent)
 
     auto* fileBox = new QGroupBox(QStringLiteral("对帐文件与单元"), area);
     auto* fileGrid = new QGridLayout(fileBox);
-    auto* exportButton = makeButton(
+    auto* exportButton = MakeButton(
         QStringLiteral("btnExport"), QStringLiteral("导出"), QStringLiteral("把授权卡导出到对帐文件 (*.csv)"), fileBox);
-    auto* importButton = makeButton(
+    auto* importButton = MakeButton(
         QStringLiteral("btnImport"), QStringLiteral("导入"), QStringLiteral("从对帐文件导入卡号到指定单元"), fileBox);
-    auto* deleteButton = makeButton(QStringLiteral("btnDeleteUnit"), QStringLiteral("删除"),
+    auto* deleteButton = MakeButton(QStringLiteral("btnDeleteUnit"), QStringLiteral("删除"),
         QStringLiteral("删除指定单元的全部授权记录（不下传）"), fileBox);
-    auto* upload = makeButton(
+    auto* upload = MakeButton(
         QStringLiteral("btnUpload"), QStringLiteral("上传"), QStringLiteral("从门口主机读回该单元的卡表"), fileBox);
-    auto* compare = makeButton(QStringLiteral("btnCompare"), QStringLiteral("对帐"),
+    auto* compare = MakeButton(QStringLiteral("btnCompare"), QStringLiteral("对帐"),
         QStringLiteral("读回门口主机的卡表，与本站该单元的授权记录比较"), fileBox);
     m_clearExisting = new QCheckBox(QStringLiteral("清空已有的卡表"), fileBox);
     m_clearExisting->setObjectName(QStringLiteral("chkClearExisting"));

@@ -1,6 +1,7 @@
 #include "TfrmUserCard.h"
 
 #include "cards/CardDoorState.h"
+
 #include "cards/CardHolderSearch.h"
 #include "cards/CardQuery.h"
 #include "cards/ui/CardNumberEdit.h"
@@ -9,6 +10,7 @@
 #include "registry/DoorHosts.h"
 #include "shell/LogFile.h"
 #include "widgets/DownloadPanel.h"
+#include "widgets/StationButton.h"
 #include "widgets/WindowGeometry.h"
 
 #include <QButtonGroup>
@@ -57,16 +59,6 @@ QTableWidget* makeGrid(const QString& name, const QString& caption, const QStrin
     return grid;
 }
 
-QPushButton* makeButton(const QString& name, const QString& text, const QString& tip, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip.isEmpty() ? text : tip);
-    button->setAutoDefault(false);
-    return button;
-}
-
 QLineEdit* makeEdit(const QString& name, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
@@ -102,32 +94,6 @@ void fillDoorGrid(QTableWidget* grid, const QList<CardDoorRow>& rows)
         grid->setItem(row, 2, done);
     }
 }
-
-// Paints the panel and keeps the result box's counters of the authorised list.
-class ListObserver final : public DownloadObserver {
-public:
-    ListObserver(DownloadPanel& panel, QLabel* succ, QLabel* fail)
-        : m_panel(panel)
-        , m_succ(succ)
-        , m_fail(fail)
-    {
-    }
-    void attemptStarted(const DownloadProgress& p) override { m_panel.attemptStarted(p); }
-    void stepFinished(const DownloadProgress& p) override
-    {
-        m_panel.stepFinished(p);
-        if (m_succ) {
-            m_succ->setText(QString::number(p.good));
-            m_fail->setText(QString::number(p.bad));
-        }
-    }
-    bool stopRequested() override { return m_panel.stopRequested(); }
-
-private:
-    DownloadPanel& m_panel;
-    QLabel* m_succ;
-    QLabel* m_fail;
-};
 
 } // namespace
 
@@ -174,8 +140,8 @@ QWidget* TfrmUserCard::buildUnits(QWidget* parent)
         { QStringLiteral("栋  号"), QStringLiteral("单元号"), QStringLiteral("备  注") }, box);
     layout->addWidget(m_units, 1);
     auto* buttons = new QHBoxLayout;
-    auto* all = makeButton(QStringLiteral("rzbtbtn2"), QStringLiteral(">>"), QStringLiteral("授权全部单元"), box);
-    auto* one = makeButton(QStringLiteral("rzbtbtn3"), QStringLiteral(">"), QStringLiteral("授权选中的单元"), box);
+    auto* all = MakeButton(QStringLiteral("rzbtbtn2"), QStringLiteral(">>"), QStringLiteral("授权全部单元"), box);
+    auto* one = MakeButton(QStringLiteral("rzbtbtn3"), QStringLiteral(">"), QStringLiteral("授权选中的单元"), box);
     buttons->addWidget(all);
     buttons->addWidget(one);
     layout->addLayout(buttons);
@@ -256,7 +222,7 @@ QWidget* TfrmUserCard::buildRecord(QWidget* parent)
     const QString tips[] = { QStringLiteral("第一条记录"), QStringLiteral("上一条记录"), QStringLiteral("下一条记录"),
         QStringLiteral("最后一条记录") };
     for (int i = 0; i < 4; ++i) {
-        auto* b = makeButton(QLatin1String(names[i].first), QLatin1String(names[i].second), tips[i], optional);
+        auto* b = MakeButton(QLatin1String(names[i].first), QLatin1String(names[i].second), tips[i], optional);
         b->setEnabled(false);
         navButtons->addWidget(b);
         m_navigation << b;
@@ -301,7 +267,7 @@ QWidget* TfrmUserCard::buildDoors(QWidget* parent)
     left->addWidget(new QLabel(QStringLiteral("授权可开的门"), box));
     m_authorised = makeGrid(QStringLiteral("DBGridEh1"), QStringLiteral("授权可开的门"), headers, box);
     left->addWidget(m_authorised, 1);
-    auto* delAuthorised = makeButton(QStringLiteral("btnDelAuthorised"), QStringLiteral("删除"),
+    auto* delAuthorised = MakeButton(QStringLiteral("btnDelAuthorised"), QStringLiteral("删除"),
         QStringLiteral("删除选中的授权记录（不下传）"), box);
     left->addWidget(delAuthorised);
     layout->addLayout(left, 1);
@@ -309,13 +275,13 @@ QWidget* TfrmUserCard::buildDoors(QWidget* parent)
     auto* moves = new QVBoxLayout;
     moves->addStretch(1);
     auto* withdrawAll
-        = makeButton(QStringLiteral("RzBitBtn5"), QStringLiteral(">>"), QStringLiteral("取消全部授权"), box);
+        = MakeButton(QStringLiteral("RzBitBtn5"), QStringLiteral(">>"), QStringLiteral("取消全部授权"), box);
     auto* withdrawOne
-        = makeButton(QStringLiteral("RzBitBtn6"), QStringLiteral(">"), QStringLiteral("取消选中的授权"), box);
+        = MakeButton(QStringLiteral("RzBitBtn6"), QStringLiteral(">"), QStringLiteral("取消选中的授权"), box);
     auto* restoreOne
-        = makeButton(QStringLiteral("RzBitBtn7"), QStringLiteral("<"), QStringLiteral("恢复选中的授权"), box);
+        = MakeButton(QStringLiteral("RzBitBtn7"), QStringLiteral("<"), QStringLiteral("恢复选中的授权"), box);
     auto* restoreAll
-        = makeButton(QStringLiteral("RzBitBtn8"), QStringLiteral("<<"), QStringLiteral("恢复全部授权"), box);
+        = MakeButton(QStringLiteral("RzBitBtn8"), QStringLiteral("<<"), QStringLiteral("恢复全部授权"), box);
     for (QPushButton* b : { withdrawAll, withdrawOne, restoreOne, restoreAll }) {
         b->setFixedWidth(44);
         moves->addWidget(b);
@@ -327,7 +293,7 @@ QWidget* TfrmUserCard::buildDoors(QWidget* parent)
     right->addWidget(new QLabel(QStringLiteral("取消授权的门"), box));
     m_withdrawn = makeGrid(QStringLiteral("dbgrdh2"), QStringLiteral("取消授权的门"), headers, box);
     right->addWidget(m_withdrawn, 1);
-    auto* delWithdrawn = makeButton(QStringLiteral("btnDelWithdrawn"), QStringLiteral("删除"),
+    auto* delWithdrawn = MakeButton(QStringLiteral("btnDelWithdrawn"), QStringLiteral("删除"),
         QStringLiteral("删除选中的取消授权记录（不下传）"), box);
     right->addWidget(delWithdrawn);
     layout->addLayout(right, 1);
@@ -372,13 +338,13 @@ QWidget* TfrmUserCard::buildPages(QWidget* parent)
 
     auto* owner = new QWidget(m_pages);
     auto* ownerLayout = new QVBoxLayout(owner);
-    auto* search = makeButton(QStringLiteral("rzbtbtn1"), QStringLiteral("查询用户"), {}, owner);
+    auto* search = MakeButton(QStringLiteral("rzbtbtn1"), QStringLiteral("查询用户"), {}, owner);
     search->setToolTip(QStringLiteral("按房号、卡号或姓名查找已登记的卡"));
     connect(search, &QPushButton::clicked, this, &TfrmUserCard::onSearchUser);
-    auto* clear = makeButton(QStringLiteral("rzbtbtn4"), QStringLiteral("清空输入"), {}, owner);
-    auto* add = makeButton(QStringLiteral("RzBitBtn1"), QStringLiteral("新增用户"), {}, owner);
-    m_update = makeButton(QStringLiteral("RzBitBtnUpdate"), QStringLiteral("修改信息"), {}, owner);
-    m_delete = makeButton(QStringLiteral("RzBitBtnDel"), QStringLiteral("删除用户"), {}, owner);
+    auto* clear = MakeButton(QStringLiteral("rzbtbtn4"), QStringLiteral("清空输入"), {}, owner);
+    auto* add = MakeButton(QStringLiteral("RzBitBtn1"), QStringLiteral("新增用户"), {}, owner);
+    m_update = MakeButton(QStringLiteral("RzBitBtnUpdate"), QStringLiteral("修改信息"), {}, owner);
+    m_delete = MakeButton(QStringLiteral("RzBitBtnDel"), QStringLiteral("删除用户"), {}, owner);
     for (QPushButton* b : { search, clear, add, m_update, m_delete })
         ownerLayout->addWidget(b);
     ownerLayout->addStretch(1);
@@ -422,11 +388,11 @@ QWidget* TfrmUserCard::buildPages(QWidget* parent)
     m_filter->button(0)->setChecked(true);
     downloadLayout->addWidget(filterBox);
 
-    m_download = makeButton(QStringLiteral("rzbtbtnDownload2"), QStringLiteral("开始下传"),
+    m_download = MakeButton(QStringLiteral("rzbtbtnDownload2"), QStringLiteral("开始下传"),
         QStringLiteral("向门口主机下传该卡的授权"), download);
     // It acts on the door hosts: reached by Tab or the mouse only.
     m_download->setFocusPolicy(Qt::TabFocus);
-    m_stop = makeButton(
+    m_stop = MakeButton(
         QStringLiteral("rzbtbtnStop2"), QStringLiteral("停止下传"), QStringLiteral("当前等待结束后停止下传"), download);
     m_stop->setEnabled(false);
     downloadLayout->addWidget(m_download);
@@ -753,8 +719,8 @@ void TfrmUserCard::onDownload()
         m_succ->setText(QStringLiteral("0"));
         m_fail->setText(QStringLiteral("0"));
         m_stop->setEnabled(true);
-        ListObserver adds(*m_panel, m_succ, m_fail);
-        ListObserver deletes(*m_panel, nullptr, nullptr);
+        CountingObserver adds(*m_panel, m_succ, m_fail);
+        CountingObserver deletes(*m_panel, nullptr, nullptr);
         result = DownloadCardLists(m_lists, run, filter == 0 ? DownloadFilter::All : DownloadFilter::Pending,
             static_cast<AfterDownload>(m_after->checkedId()), &adds, &deletes);
         m_stop->setEnabled(false);

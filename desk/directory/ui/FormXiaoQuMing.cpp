@@ -3,6 +3,7 @@
 #include "directory/CommunityNames.h"
 
 #include "context/DeskContext.h"
+#include "widgets/StationButton.h"
 #include "widgets/WindowGeometry.h"
 
 #include <QFormLayout>
@@ -22,15 +23,6 @@ namespace {
 
 constexpr QSize kLaidOutSize(620, 420);
 constexpr QSize kLeastSize(480, 300);
-
-QPushButton* makeButton(const QString& name, const QString& text, const QString& tip, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setToolTip(tip);
-    return b;
-}
 
 } // namespace
 
@@ -74,11 +66,11 @@ TFormXiaoQuMing::TFormXiaoQuMing(const DeskContext& context, QWidget* parent)
     form->addRow(QStringLiteral("栋号："), m_edt2);
     right->addLayout(form);
 
-    m_delete = makeButton(
+    m_delete = MakeButton(
         QStringLiteral("btnDelete"), QStringLiteral("删除"), QStringLiteral("删除“栋号”框中这栋楼的小区名称"), this);
-    auto* update = makeButton(QStringLiteral("btnUpdate"), QStringLiteral("更新"),
+    auto* update = MakeButton(QStringLiteral("btnUpdate"), QStringLiteral("更新"),
         QStringLiteral("把“栋号”框中这栋楼的小区名称设为“小区名称”框中的名称（新增或改名）"), this);
-    auto* exit = makeButton(QStringLiteral("btnExit"), QStringLiteral("退出"), {}, this);
+    auto* exit = MakeButton(QStringLiteral("btnExit"), QStringLiteral("退出"), {}, this);
     for (QPushButton* b : { m_delete, update, exit })
         right->addWidget(b);
     right->addStretch(1);

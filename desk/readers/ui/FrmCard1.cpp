@@ -15,6 +15,7 @@
 #include "shell/Clock.h"
 #include "widgets/LevelGate.h"
 #include "widgets/RefreshCoalescer.h"
+#include "widgets/StationButton.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -67,14 +68,6 @@ QTableView* makeGrid(const QString& name, const QString& accessibleName, QWidget
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->horizontalHeader()->setDefaultSectionSize(80);
     return grid;
-}
-
-QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -152,17 +145,17 @@ QWidget* TFrmCard1::buildToolRow()
     row->setObjectName(QStringLiteral("pnlTools"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 4, 4, 4);
-    m_btnUserCard = makeButton(QStringLiteral("btnUserCard"), QStringLiteral("发用户卡"), row);
+    m_btnUserCard = MakeButton(QStringLiteral("btnUserCard"), QStringLiteral("发用户卡"), {}, row);
     m_btnUserCard->setToolTip(QStringLiteral("登记新卡并授权门口单元"));
     connect(m_btnUserCard, &QPushButton::clicked, this, [this] { openCardWindow({}); });
-    auto* batch = makeButton(QStringLiteral("btnBatchCard"), QStringLiteral("批量发卡"), row);
+    auto* batch = MakeButton(QStringLiteral("btnBatchCard"), QStringLiteral("批量发卡"), {}, row);
     m_btnBatchCard = batch;
-    m_btnQuery = makeButton(QStringLiteral("btnQuery"), kQueryCaption, row);
+    m_btnQuery = MakeButton(QStringLiteral("btnQuery"), kQueryCaption, {}, row);
     m_btnQuery->setToolTip(QStringLiteral("在实时刷卡记录与按条件查询之间切换"));
     connect(m_btnQuery, &QPushButton::clicked, this, &TFrmCard1::toggleQueryMode);
-    auto* test = makeButton(QStringLiteral("btnTestCard"), QStringLiteral("测试用户卡"), row);
-    auto* reader = makeButton(QStringLiteral("btnReaderParams"), QStringLiteral("读卡器参数"), row);
-    auto* names = makeButton(QStringLiteral("btnXiaoQuMing"), QStringLiteral("小区名称"), row);
+    auto* test = MakeButton(QStringLiteral("btnTestCard"), QStringLiteral("测试用户卡"), {}, row);
+    auto* reader = MakeButton(QStringLiteral("btnReaderParams"), QStringLiteral("读卡器参数"), {}, row);
+    auto* names = MakeButton(QStringLiteral("btnXiaoQuMing"), QStringLiteral("小区名称"), {}, row);
     m_btnTestCard = test;
     m_btnReaderParams = reader;
     wireReaderButtons();
@@ -257,10 +250,10 @@ QWidget* TFrmCard1::buildSearchPanel()
     }
     grid->addWidget(reader, 1, 1);
 
-    auto* search = makeButton(QStringLiteral("btnSearch"), QStringLiteral("查    询"), m_searchPanel);
+    auto* search = MakeButton(QStringLiteral("btnSearch"), QStringLiteral("查    询"), {}, m_searchPanel);
     search->setToolTip(QStringLiteral("按勾选的条件查询刷卡记录"));
     connect(search, &QPushButton::clicked, this, &TFrmCard1::search);
-    auto* live = makeButton(QStringLiteral("btnLive"), kLiveCaption, m_searchPanel);
+    auto* live = MakeButton(QStringLiteral("btnLive"), kLiveCaption, {}, m_searchPanel);
     live->setToolTip(QStringLiteral("回到最新刷卡记录"));
     connect(live, &QPushButton::clicked, this, [this] { setLiveMode(true); });
     grid->addWidget(search, 0, 2);

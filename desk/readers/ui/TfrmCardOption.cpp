@@ -3,6 +3,7 @@
 #include "readers/ReaderRuns.h"
 
 #include "context/DeskContext.h"
+#include "widgets/StationButton.h"
 #include "widgets/WindowGeometry.h"
 
 #include <QCheckBox>
@@ -52,15 +53,6 @@ QLabel* makePane(const QString& name, const QString& accessibleName, QWidget* pa
     font.setBold(true);
     pane->setFont(font);
     return pane;
-}
-
-QPushButton* makeButton(const QString& name, const QString& text, const QString& tip, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setToolTip(tip);
-    button->setAutoDefault(false);
-    return button;
 }
 
 // The swipe box hands a reader's number over on Enter or a line feed.
@@ -155,11 +147,11 @@ TfrmCardOption::TfrmCardOption(
     layout->addLayout(middle, 1);
 
     auto* buttons = new QHBoxLayout;
-    m_connTest = makeButton(QStringLiteral("btnConnTest"), QStringLiteral("连接测试"),
+    m_connTest = MakeButton(QStringLiteral("btnConnTest"), QStringLiteral("连接测试"),
         QStringLiteral("测试门口主机的读卡器是否应答（等待2秒）"), this);
-    m_cardTest = makeButton(QStringLiteral("btnCardTest"), QStringLiteral("卡状态测试"),
+    m_cardTest = MakeButton(QStringLiteral("btnCardTest"), QStringLiteral("卡状态测试"),
         QStringLiteral("询问读卡器是否有这张卡（等待2秒）"), this);
-    m_back = makeButton(QStringLiteral("btnReturn"), QStringLiteral("返回"), QStringLiteral("关闭窗口（Esc）"), this);
+    m_back = MakeButton(QStringLiteral("btnReturn"), QStringLiteral("返回"), QStringLiteral("关闭窗口（Esc）"), this);
     buttons->addStretch(1);
     for (QPushButton* b : { m_connTest, m_cardTest, m_back }) {
         b->setMinimumWidth(96);

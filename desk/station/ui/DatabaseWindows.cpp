@@ -1,9 +1,11 @@
 #include "DatabaseWindows.h"
 
 #include "context/DeskContext.h"
+
 #include "data/DataModule.h"
 #include "shell/LogFile.h"
 #include "shell/Prompt.h"
+#include "widgets/StationButton.h"
 #include "widgets/StationIcon.h"
 #include "widgets/WindowGeometry.h"
 
@@ -28,16 +30,6 @@ namespace {
 QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QPushButton* makeButton(const QString& name, const QString& caption, const QString& tip, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    b->setAccessibleName(caption);
-    b->setAutoDefault(false);
-    return b;
 }
 
 QString kindCaption(const QString& fileName)
@@ -117,7 +109,7 @@ TfrmBackup::TfrmBackup(const DeskContext& context, const QString& folder, QWidge
     m_folder->setAccessibleName(QStringLiteral("备份到"));
     m_folder->setToolTip(QStringLiteral("备份文件存放的文件夹；最好选另一块磁盘或U盘"));
     label->setBuddy(m_folder);
-    auto* browse = makeButton(
+    auto* browse = MakeButton(
         QStringLiteral("btnBrowse"), QStringLiteral("选择文件夹…"), QStringLiteral("选择存放备份的文件夹"), this);
     row->addWidget(label);
     row->addWidget(m_folder, 1);
@@ -139,9 +131,9 @@ TfrmBackup::TfrmBackup(const DeskContext& context, const QString& folder, QWidge
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* start = makeButton(QStringLiteral("btnBackup"), QStringLiteral("开始备份"),
+    auto* start = MakeButton(QStringLiteral("btnBackup"), QStringLiteral("开始备份"),
         QStringLiteral("立即把数据库复制到上面的文件夹"), this);
-    auto* close = makeButton(QStringLiteral("btnClose"), QStringLiteral("关闭"), QStringLiteral("关闭本窗口"), this);
+    auto* close = MakeButton(QStringLiteral("btnClose"), QStringLiteral("关闭"), QStringLiteral("关闭本窗口"), this);
     buttons->addWidget(start);
     buttons->addWidget(close);
     layout->addLayout(buttons);
@@ -240,7 +232,7 @@ TfrmRestore::TfrmRestore(const DeskContext& context, const QString& saveFolder, 
     m_file->setReadOnly(true);
     m_file->setAccessibleName(QStringLiteral("备份文件"));
     label->setBuddy(m_file);
-    auto* browse = makeButton(QStringLiteral("btnBrowse"), QStringLiteral("选择其他文件…"),
+    auto* browse = MakeButton(QStringLiteral("btnBrowse"), QStringLiteral("选择其他文件…"),
         QStringLiteral("选择别处（例如U盘上）的备份文件"), this);
     row->addWidget(label);
     row->addWidget(m_file, 1);
@@ -265,11 +257,11 @@ TfrmRestore::TfrmRestore(const DeskContext& context, const QString& saveFolder, 
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_restoreButton = makeButton(QStringLiteral("btnRestore"), QStringLiteral("恢复"),
+    m_restoreButton = MakeButton(QStringLiteral("btnRestore"), QStringLiteral("恢复"),
         QStringLiteral("用所选备份替换当前数据库（会先询问）"), this);
     m_restoreButton->setEnabled(false);
     auto* close
-        = makeButton(QStringLiteral("btnClose"), QStringLiteral("关闭"), QStringLiteral("不恢复，关闭本窗口"), this);
+        = MakeButton(QStringLiteral("btnClose"), QStringLiteral("关闭"), QStringLiteral("不恢复，关闭本窗口"), this);
     buttons->addWidget(m_restoreButton);
     buttons->addWidget(close);
     layout->addLayout(buttons);
