@@ -77,6 +77,7 @@ private:
     void onDownload();
     void onExport();
     void onImport();
+    std::optional<DoorUnit> askUnit(const QString& caption);
     void onDeleteUnit();
     void onReadBack();
     void onCompare();

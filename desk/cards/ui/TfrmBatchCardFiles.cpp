@@ -66,17 +66,24 @@ void TfrmBatchCard::onExport()
         m_context.prompt().warning(result.message);
 }
 
+// The unit dialog, preset from the boxes; nothing when it is cancelled or
+// its answer is not a unit (warned).
+std::optional<DoorUnit> TfrmBatchCard::askUnit(const QString& caption)
+{
+    const auto answer = TFormInputDongHao::ask(this, caption, m_building->text(), m_unit->text());
+    if (!answer)
+        return std::nullopt;
+    const std::optional<DoorUnit> door = ParseDoorUnit(answer->building, answer->unit);
+    if (!door)
+        m_context.prompt().warning(kBatchBadUnitText);
+    return door;
+}
+
 void TfrmBatchCard::onImport()
 {
-    const auto answer
-        = TFormInputDongHao::ask(this, QStringLiteral("导入数据到单元"), m_building->text(), m_unit->text());
-    if (!answer)
+    const std::optional<DoorUnit> door = askUnit(QStringLiteral("导入数据到单元"));
+    if (!door)
         return;
-    const std::optional<DoorUnit> door = ParseDoorUnit(answer->building, answer->unit);
-    if (!door) {
-        m_context.prompt().warning(kBatchBadUnitText);
-        return;
-    }
     const QString path = m_chooseFile(false, QStringLiteral("*.csv"), {});
     if (path.isEmpty())
         return;
@@ -101,15 +108,9 @@ void TfrmBatchCard::onImport()
 
 void TfrmBatchCard::onDeleteUnit()
 {
-    const auto answer
-        = TFormInputDongHao::ask(this, QStringLiteral("删除单元的所有卡号"), m_building->text(), m_unit->text());
-    if (!answer)
+    const std::optional<DoorUnit> door = askUnit(QStringLiteral("删除单元的所有卡号"));
+    if (!door)
         return;
-    const std::optional<DoorUnit> door = ParseDoorUnit(answer->building, answer->unit);
-    if (!door) {
-        m_context.prompt().warning(kBatchBadUnitText);
-        return;
-    }
     if (!m_context.prompt().confirm(QStringLiteral("要删除指定单元的所有数据吗?")
                 + QStringLiteral("\n%1 栋 %2 单元").arg(door->building).arg(door->unit),
             PromptIcon::Warning))
