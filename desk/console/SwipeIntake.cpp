@@ -159,8 +159,14 @@ void SwipeIntake::useSpool(const QString& path)
 {
     m_spool = std::make_unique<SwipeSpool>(path);
     SwipeSpool::Loaded loaded = m_spool->load();
-    if (!loaded.error.isEmpty())
-        writeOperationLog(QStringLiteral("读卡记录暂存文件读取失败：") + loaded.error);
+    if (!loaded.error.isEmpty()) {
+        // Emptying a file that could not be read would lose what it holds:
+        // this run keeps its swipes in memory only.
+        writeOperationLog(
+            QStringLiteral("读卡记录暂存文件读取失败：") + loaded.error + QStringLiteral("，本次运行不使用暂存文件"));
+        m_spool.reset();
+        return;
+    }
     if (loaded.skipped > 0)
         writeOperationLog(QStringLiteral("读卡记录暂存文件中有 %1 行不完整，已跳过").arg(loaded.skipped));
     if (loaded.swipes.isEmpty()) {

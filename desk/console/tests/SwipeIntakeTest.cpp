@@ -18,6 +18,7 @@
 #include "testkit/TestPacer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -416,6 +417,19 @@ TEST_F(SwipeIntakeTest, StationClosedDuringAnOutageWritesItsSwipesAtTheNextStart
     m_intake->onSwipeReported(swipe(0x01, 0x01, 999, 1));
     EXPECT_EQ(cards().size(), 11);
     EXPECT_EQ(cards().last(), SwipeCardNumberText(999));
+}
+
+TEST_F(SwipeIntakeTest, SpoolThatCannotBeReadIsLeftAlone)
+{
+    // Something that is no file where the spool belongs.
+    const QString spool = m_dir.filePath(kSwipeSpoolFileName);
+    ASSERT_TRUE(QDir().mkpath(spool + QStringLiteral("/kept")));
+    m_intake->useSpool(spool);
+    EXPECT_TRUE(m_intake->spoolFile().isEmpty());
+    EXPECT_TRUE(operationLog().contains(QStringLiteral("本次运行不使用暂存文件"))) << operationLog().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(spool + QStringLiteral("/kept")));
+    m_intake->onSwipeReported(swipe(0x01, 0x01, 5, 1));
+    EXPECT_EQ(swipes().size(), 1) << "the swipes are still stored";
 }
 
 TEST_F(SwipeIntakeTest, SwipesWhoseLookUpsFailAreLookedUpWhenWritten)
