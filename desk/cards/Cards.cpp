@@ -95,7 +95,7 @@ bool CardExpiredOn(const std::optional<QDate>& expiry, const QDate& today)
     return expiry && *expiry < today;
 }
 
-CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId)
+CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId, QString* failure)
 {
     CardHolder holder;
     const SqlRows cards = cardRows(db, cardId);
@@ -104,9 +104,20 @@ CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId)
     const QVariant cardName = inCards ? cards.value(0, QStringLiteral("XinMing")) : QVariant();
     const QVariant cardRoom = inCards ? cards.value(0, QStringLiteral("FangHao")) : QVariant();
 
+    const auto failed = [](const SqlRows& rows) {
+        return rows.ok ? QString() : rows.error.isEmpty() ? QStringLiteral("查询失败") : rows.error;
+    };
+    // A caller that asks about failures does not wait for a second statement
+    // on a server that has just failed the first.
+    if (failure && !cards.ok) {
+        *failure = failed(cards);
+        return holder;
+    }
     const SqlRows residents
         = db.Query(QStringLiteral("select XinMing, FangHao from ZhuHuXinXi where CardID = :CardID order by idx"),
             cardParam(cardId));
+    if (failure)
+        *failure = failed(residents);
     const bool inResidents = residents.ok && !residents.isEmpty();
     const QVariant name = inResidents ? residents.value(0, QStringLiteral("XinMing")) : cardName;
     const QVariant room = inResidents ? residents.value(0, QStringLiteral("FangHao")) : cardRoom;

@@ -82,7 +82,10 @@ struct CardHolder {
     std::optional<QDate> expiry;
     bool registered() const { return !rec.CardID.isEmpty(); }
 };
-CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId);
+// `failure` (may be null) receives the engine's message when a look-up
+// failed, empty when both succeeded: a holder read while the database is
+// away is not a card that is not registered.
+CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId, QString* failure = nullptr);
 
 // The card commands to a door host.
 inline constexpr quint8 kCommandCardAdd = 0x70;

@@ -9,6 +9,7 @@
 #include "shell/LogFile.h"
 #include "shell/Pacer.h"
 
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
@@ -16,7 +17,7 @@
 
 namespace desk {
 
-SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTime& now)
+SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTime& now, QString* failure)
 {
     SwipeRecord r;
     r.cardId = SwipeCardNumberText(report.card);
@@ -24,7 +25,7 @@ SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTi
     r.trgDongHao = ByteToDecimalText(report.building, 1);
     r.trgDanYuanHao = ByteToDecimalText(report.unit, 1);
 
-    const CardHolder holder = LookUpCardHolder(db, r.cardId);
+    const CardHolder holder = LookUpCardHolder(db, r.cardId, failure);
     r.registered = holder.registered();
     r.status = CardStateText(r.registered, report.verdict == 1);
     r.fangHao = holder.FangHao;
@@ -41,8 +42,9 @@ SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTi
 bool StoreSwipe(TDataModule1& db, const SwipeRecord& r, QString* error)
 {
     return db.Exec(QStringLiteral("insert into HistReadCard (opt, occur, CardID, trgDongHao, trgDanYuanHao, FangHao, "
-                                  "XinMing, DongHao, DanYuanHao, ExpDate) values (:opt, :occur, :CardID, :trgDongHao, "
-                                  ":trgDanYuanHao, :FangHao, :XinMing, :DongHao, :DanYuanHao, :ExpDate)"),
+                                  "XinMing, DongHao, DanYuanHao, ExpDate, SwipeKey) values (:opt, :occur, :CardID, "
+                                  ":trgDongHao, :trgDanYuanHao, :FangHao, :XinMing, :DongHao, :DanYuanHao, :ExpDate, "
+                                  ":SwipeKey) on conflict (SwipeKey) do nothing"),
         {
             { QStringLiteral("opt"), r.status },
             { QStringLiteral("occur"), r.occur },
@@ -54,6 +56,7 @@ bool StoreSwipe(TDataModule1& db, const SwipeRecord& r, QString* error)
             { QStringLiteral("DongHao"), r.dongHao },
             { QStringLiteral("DanYuanHao"), r.danYuanHao },
             { QStringLiteral("ExpDate"), QDateTime(r.expDate, QTime(0, 0, 1)) },
+            { QStringLiteral("SwipeKey"), r.swipeKey.isEmpty() ? QVariant() : QVariant(r.swipeKey) },
         },
         error);
 }
@@ -98,6 +101,9 @@ SwipeIntake::SwipeIntake(TDataModule1& db, DeviceLink& link, const TssnRWLogFile
     , m_debugLog(debugLog)
     , m_opLog(operationLog)
     , m_retry(new QTimer(this))
+    // A random part per run and a sequence: unique across stations and runs
+    // without asking the database or keeping a counter on disk.
+    , m_instance(QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0'))
 {
     m_retry->setSingleShot(true);
     connect(m_retry, &QTimer::timeout, this, [this] {
@@ -118,10 +124,10 @@ void SwipeIntake::onSwipesReported(const QList<SwipeReport>& reports)
     if (reports.isEmpty())
         return;
     const QDateTime now = clock().now();
-    QList<SwipeRecord> fresh;
+    QList<RawSwipe> fresh;
     fresh.reserve(reports.size());
     for (const SwipeReport& report : reports)
-        fresh.append(ReadSwipe(m_db, report, now));
+        fresh.append(arrived(report, now));
 
     QString error;
     const int stored = store(fresh, &error);
@@ -135,10 +141,6 @@ void SwipeIntake::onSwipesReported(const QList<SwipeReport>& reports)
         if (!m_retry->isActive())
             m_retry->start(pacer().grant(kStoreRetryMs));
     }
-    for (const SwipeRecord& record : std::as_const(fresh)) {
-        if (record.expired)
-            scheduleWithdrawal(record);
-    }
     emit swipeListChanged(stored);
     m_link.setNewSwipeFlag(1);
     emit storeStateChanged(unstoredSwipes(), m_failures);
@@ -148,19 +150,118 @@ void SwipeIntake::onSwipesReported(const QList<SwipeReport>& reports)
         m_box.error(kSwipeStoreErrorText);
 }
 
-int SwipeIntake::store(const QList<SwipeRecord>& fresh, QString* error)
+RawSwipe SwipeIntake::arrived(const SwipeReport& report, const QDateTime& now)
+{
+    return { m_instance + u'-' + QString::number(++m_sequence), report, now };
+}
+
+void SwipeIntake::useSpool(const QString& path)
+{
+    m_spool = std::make_unique<SwipeSpool>(path);
+    SwipeSpool::Loaded loaded = m_spool->load();
+    if (!loaded.error.isEmpty()) {
+        // Emptying a file that could not be read would lose what it holds:
+        // this run keeps its swipes in memory only.
+        writeOperationLog(
+            QStringLiteral("读卡记录暂存文件读取失败：") + loaded.error + QStringLiteral("，本次运行不使用暂存文件"));
+        m_spool.reset();
+        return;
+    }
+    if (loaded.skipped > 0)
+        writeOperationLog(QStringLiteral("读卡记录暂存文件中有 %1 行不完整，已跳过").arg(loaded.skipped));
+    if (loaded.swipes.isEmpty()) {
+        if (loaded.skipped > 0)
+            m_spool->clear();
+        return;
+    }
+    QList<Kept> kept;
+    kept.reserve(loaded.swipes.size());
+    for (const RawSwipe& raw : std::as_const(loaded.swipes))
+        kept.append({ raw, true, false });
+    kept.append(m_unstored);
+    m_unstored = std::move(kept);
+    m_spoolHolds = true;
+    writeOperationLog(QStringLiteral("上次未存入数据库的读卡记录 %1 条，现在补写").arg(m_unstored.size()));
+
+    QString error;
+    const int stored = store({}, &error);
+    if (!m_unstored.isEmpty()) {
+        ++m_failures;
+        m_failing = true;
+        writeOperationLog(QStringLiteral("写读卡记录错误：") + error);
+        m_retry->start(pacer().grant(kStoreRetryMs));
+    } else {
+        writeOperationLog(QStringLiteral("读卡记录已补写，共 %1 条").arg(stored));
+    }
+    if (stored > 0)
+        emit swipeListChanged(stored);
+    emit storeStateChanged(unstoredSwipes(), m_failures);
+}
+
+QString SwipeIntake::spoolFile() const
+{
+    return m_spool ? m_spool->path() : QString();
+}
+
+int SwipeIntake::store(const QList<RawSwipe>& fresh, QString* error)
 {
     // The kept swipes go first, so that the rows keep the order of arrival.
-    QList<SwipeRecord> all;
+    QList<Kept> all;
     all.swap(m_unstored);
-    all.append(fresh);
-    const int stored = StoreSwipes(m_db, all, error);
-    if (stored < all.size()) {
-        keep(all.mid(stored));
-    } else if (m_failing) {
-        m_failing = false;
-        m_retry->stop();
-        writeOperationLog(QStringLiteral("读卡记录已补写，共 %1 条").arg(stored));
+    for (const RawSwipe& raw : fresh)
+        all.append({ raw, false, false });
+    const QDate today = clock().now().date();
+    qsizetype done = 0;
+    while (done < all.size()) {
+        const qsizetype end = std::min<qsizetype>(all.size(), done + kStoreChunk);
+        QList<SwipeRecord> records;
+        records.reserve(end - done);
+        bool lookUpFailed = false;
+        for (qsizetype i = done; i < end; ++i) {
+            Kept& kept = all[i];
+            // Looked up now, not when it arrived: a swipe that came while the
+            // database was away is stored with its holder's data, never as an
+            // unregistered card.
+            QString failure;
+            SwipeRecord record = ReadSwipe(m_db, kept.raw.report, kept.raw.arrival, &failure);
+            if (!failure.isEmpty()) {
+                if (error)
+                    *error = failure;
+                lookUpFailed = true;
+                break;
+            }
+            record.swipeKey = kept.raw.key;
+            // Withdrawn if the card is expired today, however late the row is
+            // written.
+            record.expired = record.registered && record.expDate.isValid() && record.expDate < today;
+            if (record.expired && !kept.withdrawalScheduled) {
+                kept.withdrawalScheduled = true;
+                scheduleWithdrawal(record);
+            }
+            records.append(record);
+        }
+        const int written = records.isEmpty() ? 0 : StoreSwipes(m_db, records, error);
+        done += written;
+        if (lookUpFailed || written < records.size())
+            break;
+    }
+    const int stored = static_cast<int>(done);
+    if (done < all.size()) {
+        keep(all.mid(done));
+    } else {
+        if (m_failing) {
+            m_failing = false;
+            m_retry->stop();
+            writeOperationLog(QStringLiteral("读卡记录已补写，共 %1 条").arg(stored));
+        }
+        // Only now: every swipe of the spool is committed. Rows of it that an
+        // earlier, partly written drain stored are not written twice on a
+        // replay: their keys are stored.
+        QString spoolError;
+        if (m_spoolHolds && m_spool->clear(&spoolError))
+            m_spoolHolds = false;
+        else if (m_spoolHolds)
+            writeOperationLog(QStringLiteral("读卡记录暂存文件未能清空：") + spoolError);
     }
     if (!m_failing && m_dropped > m_droppedLogged) {
         writeOperationLog(QStringLiteral("读卡记录未能保存而丢弃 %1 条").arg(m_dropped - m_droppedLogged));
@@ -169,15 +270,43 @@ int SwipeIntake::store(const QList<SwipeRecord>& fresh, QString* error)
     return stored;
 }
 
-void SwipeIntake::keep(const QList<SwipeRecord>& records)
+void SwipeIntake::keep(QList<Kept> rest)
 {
-    m_unstored = records;
-    if (m_unstored.size() <= m_maxUnstored)
+    m_unstored = std::move(rest);
+    if (m_unstored.size() > m_maxUnstored) {
+        if (m_dropped == m_droppedLogged)
+            writeOperationLog(QStringLiteral("未能保存的读卡记录已达 %1 条，此后的读卡记录被丢弃").arg(m_maxUnstored));
+        m_dropped += m_unstored.size() - m_maxUnstored;
+        m_unstored.resize(m_maxUnstored);
+    }
+    spoolKept();
+}
+
+// The kept swipes not in the spool yet go there in one synced write, so a
+// station closed or killed before the database is back loses none of them.
+void SwipeIntake::spoolKept()
+{
+    if (!m_spool)
         return;
-    if (m_dropped == m_droppedLogged)
-        writeOperationLog(QStringLiteral("未能保存的读卡记录已达 %1 条，此后的读卡记录被丢弃").arg(m_maxUnstored));
-    m_dropped += m_unstored.size() - m_maxUnstored;
-    m_unstored.resize(m_maxUnstored);
+    QList<RawSwipe> fresh;
+    for (const Kept& kept : std::as_const(m_unstored)) {
+        if (!kept.spooled)
+            fresh.append(kept.raw);
+    }
+    if (fresh.isEmpty())
+        return;
+    QString error;
+    if (!m_spool->append(fresh, &error)) {
+        // Still kept in memory; the next failure tries the file again.
+        if (!m_spoolFailing)
+            writeOperationLog(QStringLiteral("读卡记录暂存文件写入失败：") + error);
+        m_spoolFailing = true;
+        return;
+    }
+    m_spoolFailing = false;
+    m_spoolHolds = true;
+    for (Kept& kept : m_unstored)
+        kept.spooled = true;
 }
 
 bool SwipeIntake::retryUnstored()
@@ -203,8 +332,16 @@ void SwipeIntake::finish()
         withdraw(w.record);
     }
     m_retry->stop();
-    if (!retryUnstored())
-        writeOperationLog(QStringLiteral("读卡记录未能保存，关闭时丢失 %1 条").arg(m_unstored.size()));
+    if (!retryUnstored()) {
+        const auto spooled
+            = std::count_if(m_unstored.cbegin(), m_unstored.cend(), [](const Kept& kept) { return kept.spooled; });
+        if (spooled > 0)
+            writeOperationLog(QStringLiteral("读卡记录未能存入数据库，%1 条已暂存于 %2，下次启动时补写")
+                                  .arg(spooled)
+                                  .arg(m_spool->path()));
+        if (m_unstored.size() > spooled)
+            writeOperationLog(QStringLiteral("读卡记录未能保存，关闭时丢失 %1 条").arg(m_unstored.size() - spooled));
+    }
     if (m_dropped > m_droppedLogged) {
         writeOperationLog(QStringLiteral("读卡记录未能保存而丢弃 %1 条").arg(m_dropped - m_droppedLogged));
         m_droppedLogged = m_dropped;

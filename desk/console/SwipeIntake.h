@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SwipeSpool.h"
 #include "link/Frame.h"
 #include "shell/OneBox.h"
 
@@ -8,6 +9,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class QTimer;
 
@@ -29,6 +32,8 @@ inline constexpr int kWithdrawDelayMs = 5000;
 inline constexpr int kMaxUnstoredSwipes = 100000;
 // How often the kept swipes are tried again when no new swipe comes.
 inline constexpr int kStoreRetryMs = 2000;
+// Kept swipes written per transaction when the database takes rows again.
+inline constexpr int kStoreChunk = 1000;
 
 inline const QString kSwipeStoreErrorText = QStringLiteral("写读卡记录错误，操作终止");
 
@@ -49,12 +54,19 @@ struct SwipeRecord {
     QDateTime occur; // when the swipe was taken in
     bool registered = false;
     bool expired = false; // registered, with an expiry day before today
+    // Unique per swipe across stations, so that writing a swipe again (after
+    // a lost commit reply, or from the spool) adds no second row. Empty:
+    // none (stored as null).
+    QString swipeKey;
 };
 
 // The record of one swipe report, with the look-ups of the registers.
-SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTime& now);
+// `failure` (may be null) receives the engine's message when a look-up
+// failed (the record is then not to be stored), empty otherwise.
+SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTime& now, QString* failure = nullptr);
 
-// Inserts the record's `HistReadCard` row, every value bound. `error`
+// Inserts the record's `HistReadCard` row, every value bound; a row whose
+// key is stored already is left as it is (and counts as stored). `error`
 // receives the engine's message on failure.
 bool StoreSwipe(TDataModule1& db, const SwipeRecord& record, QString* error = nullptr);
 
@@ -71,8 +83,10 @@ QString WithdrawLogLine(const SwipeRecord& record);
 // list refreshed, withdraw an expired card from the door host that read it,
 // raise the link's new-swipe flag. The swipes of one dispatch batch are
 // stored in one transaction and the list is told once. Swipes the database
-// refuses are kept, in order, and written before the next ones once it takes
-// them again; the error box is shown one at a time. The withdrawal is sent by
+// refuses, or whose look-ups fail, are kept as they arrived, in order (in the
+// spool file too when one is used), and looked up and written before the
+// next ones once the database answers again; the error box is shown one at
+// a time. The withdrawal is sent by
 // a timer after the delay, so the window keeps working meanwhile; it does not
 // wait for an acknowledgement, and one still waiting when the station closes
 // is sent then.
@@ -89,6 +103,14 @@ public:
     // Connects to the link's swipe reports.
     void attach();
 
+    // Keeps the swipes not yet stored in `path` as well (kSwipeSpoolFileName
+    // in the data folder). Swipes a closed or killed station left there are
+    // taken back, before any new one, and written now when the database
+    // takes them. Call once, before the first swipe.
+    void useSpool(const QString& path);
+    // The spool file in use (empty: the kept swipes are in memory only).
+    QString spoolFile() const;
+
     // Handles the swipe reports of one dispatch batch.
     void onSwipesReported(const QList<SwipeReport>& reports);
     void onSwipeReported(const SwipeReport& report) { onSwipesReported({ report }); }
@@ -99,8 +121,9 @@ public:
 
     // Withdrawals scheduled and not yet sent.
     int pendingWithdrawals() const { return static_cast<int>(m_withdrawals.size()); }
-    // Swipes not stored yet (kept in memory), dropped beyond the bound, and
-    // the store attempts that failed. For the status bar.
+    // Swipes not in the database yet (kept in memory and in the spool),
+    // dropped beyond the bound, and the store attempts that failed. For the
+    // status bar.
     int unstoredSwipes() const { return static_cast<int>(m_unstored.size()); }
     qint64 droppedSwipes() const { return m_dropped; }
     int storeFailures() const { return m_failures; }
@@ -126,9 +149,16 @@ private:
         SwipeRecord record;
         QTimer* timer = nullptr;
     };
-    // Stores the kept swipes, then `fresh`; the rows stored.
-    int store(const QList<SwipeRecord>& fresh, QString* error);
-    void keep(const QList<SwipeRecord>& records);
+    struct Kept {
+        RawSwipe raw;
+        bool spooled = false; // in the spool file
+        bool withdrawalScheduled = false; // looked up once, expired card seen to
+    };
+    RawSwipe arrived(const SwipeReport& report, const QDateTime& now);
+    // Looks up and stores the kept swipes, then `fresh`; the rows stored.
+    int store(const QList<RawSwipe>& fresh, QString* error);
+    void keep(QList<Kept> rest);
+    void spoolKept();
     void scheduleWithdrawal(const SwipeRecord& record);
     void sendWithdrawal(QTimer* timer);
     void withdraw(const SwipeRecord& record);
@@ -139,7 +169,7 @@ private:
     const TssnRWLogFile* m_debugLog;
     const TssnRWLogFile* m_opLog;
     QList<Withdrawal> m_withdrawals;
-    QList<SwipeRecord> m_unstored;
+    QList<Kept> m_unstored;
     QTimer* m_retry;
     OneBoxAtATime m_box;
     int m_maxUnstored = kMaxUnstoredSwipes;
@@ -147,6 +177,11 @@ private:
     qint64 m_droppedLogged = 0;
     int m_failures = 0;
     bool m_failing = false; // a failure burst runs: the first failure was logged
+    std::unique_ptr<SwipeSpool> m_spool;
+    bool m_spoolHolds = false; // the spool file has records
+    bool m_spoolFailing = false; // the last spool write failed: logged once
+    QString m_instance; // this run's part of every swipe key
+    quint64 m_sequence = 0;
 };
 
 } // namespace desk

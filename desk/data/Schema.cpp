@@ -132,6 +132,11 @@ QList<UpgradeStep> UpgradeSteps()
         // Every swipe record carries the card's expiry: without the column a
         // database from an older station refuses every swipe.
         { u"HistReadCard"_s, u"ExpDate"_s, u"alter table HistReadCard add ExpDate smalldatetime"_s, {} },
+        // A key per swipe, unique across stations: a batch written again after
+        // its commit's reply was lost, or replayed from a station's spool,
+        // adds no second row. Rows from before have none (null).
+        { u"HistReadCard"_s, u"SwipeKey"_s, u"alter table HistReadCard add SwipeKey char(40)"_s,
+            { u"CREATE UNIQUE INDEX IF NOT EXISTS ixHistReadCardSwipeKey ON HistReadCard (SwipeKey)"_s } },
     };
 }
 

@@ -275,6 +275,9 @@ bool StationRuntime::startSession()
     m_intake = std::make_unique<SwipeIntake>(*m_db, *m_link, m_debugLog.get(), m_opLog.get());
     connect(m_intake.get(), &SwipeIntake::swipeListChanged, this, &StationRuntime::swipeListChanged);
     connect(m_intake.get(), &SwipeIntake::storeStateChanged, this, &StationRuntime::swipeStoreStateChanged);
+    // Swipes a closed or killed station could not store wait in the data
+    // folder and are written first.
+    m_intake->useSpool(m_location.filePath(kSwipeSpoolFileName));
     m_intake->attach();
     emit swipeListChanged(0);
 

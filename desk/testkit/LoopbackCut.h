@@ -9,7 +9,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace desk::testkit {
@@ -48,12 +51,27 @@ public:
     // answering; thaw() relays again.
     void freeze() { command(Command::Freeze); }
     void thaw() { command(Command::Thaw); }
+    // The next time a client sends bytes holding `marker`, they reach the
+    // server, whose answer is then thrown away and the connection closed:
+    // the request was carried out but its reply lost on the way. The relay
+    // goes on serving new connections.
+    void loseReplyTo(std::string marker)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_nextMarker = std::move(marker);
+        }
+        command(Command::LoseReply);
+    }
+    // How many replies loseReplyTo() threw away.
+    int repliesLost() const { return m_lost; }
 
 private:
-    enum class Command { None, Cut, Resume, Freeze, Thaw };
+    enum class Command { None, Cut, Resume, Freeze, Thaw, LoseReply };
     struct Pair {
         int client;
         int server;
+        bool doomed = false; // the marked request went out: its reply is lost
     };
 
     void listenOn(int port)
@@ -120,6 +138,8 @@ private:
                     listenOn(m_port);
                 } else if (m_command == Command::Freeze || m_command == Command::Thaw) {
                     m_frozen = m_command == Command::Freeze;
+                } else if (m_command == Command::LoseReply) {
+                    m_marker = std::exchange(m_nextMarker, {});
                 }
                 if (m_command != Command::None) {
                     m_command = Command::None;
@@ -143,12 +163,12 @@ private:
                 const int client = ::accept(m_listen, nullptr, nullptr);
                 const int server = client >= 0 ? connectTarget() : -1;
                 if (server >= 0)
-                    accepted.push_back({ client, server });
+                    accepted.push_back({ client, server, false });
                 else if (client >= 0)
                     ::close(client);
             }
             std::vector<Pair> kept;
-            for (const Pair& p : m_pairs) {
+            for (Pair& p : m_pairs) {
                 const short events[2] = { fds[i].revents, fds[i + 1].revents };
                 i += 2;
                 bool open = true;
@@ -158,7 +178,19 @@ private:
                     if (!(events[k] & (POLLIN | POLLHUP | POLLERR)))
                         continue;
                     const ssize_t n = ::read(from[k], buffer, sizeof buffer);
+                    if (n > 0 && k == 1 && p.doomed) {
+                        // The server answered the marked request: drop the
+                        // answer with the connection.
+                        ++m_lost;
+                        open = false;
+                        break;
+                    }
                     open = n > 0 && ::send(to[k], buffer, static_cast<size_t>(n), MSG_NOSIGNAL) == n;
+                    if (open && k == 0 && !m_marker.empty()
+                        && std::string_view(buffer, static_cast<size_t>(n)).find(m_marker) != std::string_view::npos) {
+                        p.doomed = true;
+                        m_marker.clear();
+                    }
                 }
                 if (open) {
                     kept.push_back(p);
@@ -182,6 +214,9 @@ private:
     std::condition_variable m_done;
     Command m_command = Command::None;
     bool m_frozen = false; // used by the relay's thread only
+    std::string m_marker; // the relay's thread only
+    std::string m_nextMarker; // handed over under the mutex
+    std::atomic<int> m_lost { 0 };
 };
 
 } // namespace desk::testkit

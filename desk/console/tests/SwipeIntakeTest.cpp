@@ -1,5 +1,6 @@
 #include "console/SwipeIntake.h"
 #include "cards/Cards.h"
+#include "console/SwipeSpool.h"
 #include "data/DataModule.h"
 #include "data/SqlDialect.h"
 #include "link/DeviceLink.h"
@@ -17,7 +18,9 @@
 #include "testkit/TestPacer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -356,6 +359,105 @@ TEST_F(SwipeIntakeTest, WaitingWithdrawalsAreSentWhenTheStationCloses)
     EXPECT_EQ(debugLog().count(QStringLiteral("删除卡：卡号：0000000077")), 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_service.sent.size(), 2) << "sent once";
+}
+
+TEST_F(SwipeIntakeTest, StationClosedDuringAnOutageWritesItsSwipesAtTheNextStartOnce)
+{
+    const QString spool = m_dir.filePath(kSwipeSpoolFileName);
+    m_intake->useSpool(spool);
+    addCard(QStringLiteral("0000000042"), QStringLiteral("持卡"), QDate(2030, 1, 1));
+    ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table HistReadCard rename to HistReadCardAway"), {}));
+    QStringList expected;
+    for (quint32 i = 1; i <= 5; ++i) {
+        m_intake->onSwipesReported({ swipe(0x01, 0x01, 100 + i, 1), swipe(0x01, 0x02, 42, 1) });
+        expected << SwipeCardNumberText(100 + i) << QStringLiteral("0000000042");
+    }
+    EXPECT_EQ(m_intake->unstoredSwipes(), 10);
+    EXPECT_EQ(SwipeSpool(spool).load().swipes.size(), 10) << "each refused batch is on disk";
+    m_intake->finish();
+    EXPECT_TRUE(operationLog().contains(QStringLiteral("10 条已暂存于"))) << operationLog().toStdString();
+    m_intake.reset();
+    ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table HistReadCardAway rename to HistReadCard"), {}));
+    QFile file(spool);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray leftBehind = file.readAll();
+    file.close();
+
+    const auto start = [&] {
+        m_intake = std::make_unique<SwipeIntake>(m_db, *m_link, m_log.get(), m_opLog.get());
+        m_intake->useSpool(spool);
+        m_intake->attach();
+    };
+    const auto cards = [&] {
+        QStringList stored;
+        const SqlRows rows = swipes();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            stored << rows.value(i, QStringLiteral("CardID")).toString();
+        return stored;
+    };
+    start();
+    EXPECT_EQ(m_intake->unstoredSwipes(), 0);
+    EXPECT_EQ(cards(), expected) << "in the order they arrived";
+    EXPECT_EQ(swipes().value(1, QStringLiteral("XinMing")).toString(), QStringLiteral("持卡"));
+    EXPECT_EQ(QFileInfo(spool).size(), 0) << "emptied once the rows are committed";
+
+    // The same spool again, as a station killed after the commit but before
+    // the file was emptied leaves it: no row is written twice.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(leftBehind);
+    file.close();
+    m_intake.reset();
+    start();
+    EXPECT_EQ(cards(), expected);
+    EXPECT_EQ(m_db.Query(QStringLiteral("select count(distinct SwipeKey) as n from HistReadCard"))
+                  .value(0, QStringLiteral("n"))
+                  .toInt(),
+        10);
+
+    m_intake->onSwipeReported(swipe(0x01, 0x01, 999, 1));
+    EXPECT_EQ(cards().size(), 11);
+    EXPECT_EQ(cards().last(), SwipeCardNumberText(999));
+}
+
+TEST_F(SwipeIntakeTest, SpoolThatCannotBeReadIsLeftAlone)
+{
+    // Something that is no file where the spool belongs.
+    const QString spool = m_dir.filePath(kSwipeSpoolFileName);
+    ASSERT_TRUE(QDir().mkpath(spool + QStringLiteral("/kept")));
+    m_intake->useSpool(spool);
+    EXPECT_TRUE(m_intake->spoolFile().isEmpty());
+    EXPECT_TRUE(operationLog().contains(QStringLiteral("本次运行不使用暂存文件"))) << operationLog().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(spool + QStringLiteral("/kept")));
+    m_intake->onSwipeReported(swipe(0x01, 0x01, 5, 1));
+    EXPECT_EQ(swipes().size(), 1) << "the swipes are still stored";
+}
+
+TEST_F(SwipeIntakeTest, SwipesWhoseLookUpsFailAreLookedUpWhenWritten)
+{
+    m_intake->useSpool(m_dir.filePath(kSwipeSpoolFileName));
+    addCard(QStringLiteral("0000000042"), QStringLiteral("持卡"), QDate(2030, 1, 1));
+    addCard(QStringLiteral("0000000077"), QStringLiteral("到期"), QDate(2025, 12, 31));
+    ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table ZhuHuCard rename to ZhuHuCardAway"), {}));
+
+    m_intake->onSwipesReported({ swipe(0x12, 0x03, 42, 1), swipe(0x12, 0x03, 77, 1) });
+    EXPECT_EQ(swipes().size(), 0) << "not stored as cards that are not registered";
+    EXPECT_EQ(m_intake->unstoredSwipes(), 2);
+    EXPECT_EQ(m_intake->pendingWithdrawals(), 0) << "nothing is known about the cards yet";
+    ASSERT_FALSE(m_prompt.shown().isEmpty());
+    EXPECT_EQ(m_prompt.shown().front().text, kSwipeStoreErrorText);
+
+    ASSERT_TRUE(m_db.Exec(QStringLiteral("alter table ZhuHuCardAway rename to ZhuHuCard"), {}));
+    ASSERT_TRUE(m_intake->retryUnstored());
+    const SqlRows rows = swipes();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.value(0, QStringLiteral("opt")).toString(), QStringLiteral("注册卡"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("XinMing")).toString(), QStringLiteral("持卡"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("FangHao")).toInt(), 301);
+    EXPECT_EQ(rows.value(1, QStringLiteral("XinMing")).toString(), QStringLiteral("到期"));
+    // The expired card is withdrawn now that its look-up succeeded, once.
+    EXPECT_EQ(m_intake->pendingWithdrawals(), 1);
+    ASSERT_TRUE(waitUntil([this] { return m_intake->pendingWithdrawals() == 0; }));
+    EXPECT_EQ(m_service.sent.size(), 1);
 }
 
 // Datagrams through the link's receive path, as the forwarding service

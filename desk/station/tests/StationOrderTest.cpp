@@ -2,6 +2,7 @@
 
 #include "cards/Cards.h"
 #include "console/SwipeIntake.h"
+#include "console/SwipeSpool.h"
 #include "data/DataModule.h"
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
@@ -112,6 +113,25 @@ TEST_F(StationOrderTest, WithdrawalStillWaitingIsSentBeforeTheLinkCloses)
                     .filePath(QDir(path(QStringLiteral("Debug"))).entryList(QDir::Files).value(0)));
     ASSERT_TRUE(debug.open(QIODevice::ReadOnly));
     EXPECT_TRUE(fromGbk(debug.readAll()).contains(QStringLiteral("删除卡：卡号：0000000077，栋号：12，单元号：3")));
+}
+
+// A station killed while its database was away left swipes in the data
+// folder: the next start writes them before any new swipe.
+TEST_F(StationOrderTest, SwipesLeftInTheDataFolderAreWrittenAtTheNextStart)
+{
+    ASSERT_TRUE(SwipeSpool(path(kSwipeSpoolFileName))
+                    .append({ { QStringLiteral("0123456789abcdef-1"), { 0x12, 0x03, 4242, 1 },
+                        QDateTime(QDate(2026, 1, 15), QTime(8, 0, 0)) } }));
+    auto runtime = makeRuntime();
+    ASSERT_TRUE(runtime->create());
+    ASSERT_TRUE(runtime->startSession());
+    EXPECT_EQ(runtime->swipeIntake()->spoolFile(), path(kSwipeSpoolFileName));
+    EXPECT_EQ(runtime->swipeIntake()->unstoredSwipes(), 0);
+    const SqlRows rows = runtime->dataModule()->Query(QStringLiteral("select CardID, SwipeKey from HistReadCard"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.value(0, QStringLiteral("CardID")).toString(), QStringLiteral("0000004242"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("SwipeKey")).toString(), QStringLiteral("0123456789abcdef-1"));
+    EXPECT_EQ(QFile(path(kSwipeSpoolFileName)).size(), 0);
 }
 
 TEST_F(StationOrderTest, RefusedSignOutKeepsTheStationRunning)
