@@ -129,11 +129,13 @@ TfrmCopyDatabase::TfrmCopyDatabase(const DeskContext& context, CopyDirection dir
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setTabKeyNavigation(false);
     m_grid->verticalHeader()->setVisible(false);
+    // Every table of the station on one screen, without scrolling.
+    m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setColumnWidth(0, 150);
     m_grid->setColumnWidth(1, 110);
     m_grid->setColumnWidth(2, 110);
-    m_grid->setMinimumHeight(260);
+    m_grid->setMinimumHeight((fontMetrics().height() + 8) * 13 + 8);
     layout->addWidget(m_grid, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -157,8 +159,8 @@ TfrmCopyDatabase::TfrmCopyDatabase(const DeskContext& context, CopyDirection dir
     buttons->addWidget(m_close);
     layout->addLayout(buttons);
 
-    resize(FitClientSize(QSize(620, 640), QSize(520, 520), AvailableArea(parent)));
-    setMinimumSize(520, 520);
+    resize(FitClientSize(QSize(620, 660), QSize(520, 560), AvailableArea(parent)));
+    setMinimumSize(520, 560);
     RestoreWindowGeometry(this);
     m_host->setFocus(Qt::OtherFocusReason);
 }
