@@ -307,9 +307,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, DatabaseCopyRefused,
 
 // A copy into the server that ends part way: the target holds what a new
 // database holds, and its keys start where they did.
+enum class Fault { Cut, Hang, Stop };
 struct Interruption {
     const char* name;
-    bool cut; // the server goes away after the first page; otherwise the operator stops
+    Fault fault; // after the second page: the server goes away, stops answering, or the operator stops
 };
 
 class DatabaseCopyInterrupted : public DatabaseCopy, public ::testing::WithParamInterface<Interruption> { };
@@ -331,18 +332,22 @@ TEST_P(DatabaseCopyInterrupted, ServerTargetKeepsNothing)
     DatabaseOptions through = direct;
     through.port = relay.port();
     through.connectTimeoutSeconds = 2;
+    through.replyTimeoutSeconds = 1;
     int pages = 0;
+    const Fault fault = GetParam().fault;
     const CopyReport report
         = desk::CopyDatabase(fileEnd(source), serverEnd(through), {}, [&](qint64 done, qint64, const QString&) {
-              if (done == 0 || ++pages < 2)
+              if (done == 0 || ++pages != 2)
                   return true;
-              if (!GetParam().cut)
-                  return false;
-              relay.cut();
-              return true;
+              if (fault == Fault::Cut)
+                  relay.cut();
+              else if (fault == Fault::Hang)
+                  relay.freeze();
+              return fault != Fault::Stop;
           });
+    relay.thaw();
     EXPECT_FALSE(report.ok);
-    EXPECT_EQ(report.cancelled, !GetParam().cut);
+    EXPECT_EQ(report.cancelled, fault == Fault::Stop);
     EXPECT_GT(report.rows, 0);
     EXPECT_TRUE(report.error.contains(u"目标数据库未作任何改动"_s)) << report.error.toStdString();
     EXPECT_EQ(dumpOf(serverEnd(direct)), fresh);
@@ -353,8 +358,34 @@ TEST_P(DatabaseCopyInterrupted, ServerTargetKeepsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DatabaseCopyInterrupted,
-    ::testing::Values(Interruption { "ServerCut", true }, Interruption { "Stopped", false }),
+    ::testing::Values(Interruption { "ServerCut", Fault::Cut }, Interruption { "ServerHangs", Fault::Hang },
+        Interruption { "Stopped", Fault::Stop }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The server goes away while a copy back reads it: no file is left.
+TEST_F(DatabaseCopy, CopyBackFromAServerThatGoesAwayLeavesNoFile)
+{
+    if (!haveServer())
+        GTEST_SKIP() << desk::test::PgTestServer::kSkipReason;
+    const DatabaseOptions direct = scratch();
+    ASSERT_TRUE(desk::CopyDatabase(fileEnd(filledFile(u"MyData.GRes"_s)), serverEnd(direct)).ok);
+    desk::testkit::LoopbackCut relay(direct.port);
+    DatabaseOptions through = direct;
+    through.port = relay.port();
+    through.connectTimeoutSeconds = 2;
+    const QString back = file(u"back.GRes"_s);
+    int pages = 0;
+    const CopyReport report
+        = desk::CopyDatabase(serverEnd(through), fileEnd(back), {}, [&](qint64 done, qint64, const QString&) {
+              if (done > 0 && ++pages == 2)
+                  relay.cut();
+              return true;
+          });
+    EXPECT_FALSE(report.ok);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_TRUE(report.error.contains(u"源数据表"_s)) << report.error.toStdString();
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList { u"MyData.GRes"_s });
+}
 
 TEST_F(DatabaseCopy, FileTargetIsWholeOrAbsentAndNeverOverwritten)
 {
