@@ -46,6 +46,7 @@ TfrmCopyDatabase::TfrmCopyDatabase(const DeskContext& context, CopyDirection dir
     , m_direction(direction)
     , m_localFile(file)
     , m_liveFile(liveFile)
+    , m_suggested(server)
 {
     const bool toServer = direction == CopyDirection::ToServer;
     setObjectName(u"TfrmCopyDatabase"_s);
@@ -169,8 +170,9 @@ TfrmCopyDatabase::~TfrmCopyDatabase() = default;
 
 DatabaseOptions TfrmCopyDatabase::server() const
 {
-    DatabaseOptions o;
+    DatabaseOptions o = m_suggested;
     o.engine = DatabaseOptions::Engine::PostgreSQL;
+    o.error.clear();
     o.host = m_host->text().trimmed();
     o.port = m_port->value();
     o.name = m_database->text().trimmed();

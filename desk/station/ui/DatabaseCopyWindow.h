@@ -65,6 +65,7 @@ private:
     CopyDirection m_direction;
     QString m_localFile;
     QString m_liveFile;
+    DatabaseOptions m_suggested; // keeps the timeouts of the options file
     QLineEdit* m_host = nullptr;
     QSpinBox* m_port = nullptr;
     QLineEdit* m_database = nullptr;

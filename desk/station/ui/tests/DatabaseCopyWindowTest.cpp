@@ -68,14 +68,17 @@ TEST_F(CopyWindow, RefusesWithoutTouchingAnything)
         << prompt.texts().join(u'\n').toStdString();
     childOf<QLineEdit>(window, "edtUser")->setText(u"desk"_s);
 
-    prompt.clear();
-    prompt.setNextFileName(liveFile());
-    childOf<QPushButton>(window, "btnFile")->click();
-    ASSERT_EQ(prompt.fileRequests().size(), 1);
-    EXPECT_FALSE(prompt.fileRequests()[0].dialogAsksBeforeReplacing);
-    childOf<QPushButton>(window, "btnStart")->click();
-    EXPECT_TRUE(prompt.texts().value(0).startsWith(u"不能写入本站正在使用的数据库文件"_s))
-        << prompt.texts().join(u'\n').toStdString();
+    // A station on a server has no file of its own to protect.
+    if (!liveFile().isEmpty()) {
+        prompt.clear();
+        prompt.setNextFileName(liveFile());
+        childOf<QPushButton>(window, "btnFile")->click();
+        ASSERT_EQ(prompt.fileRequests().size(), 1);
+        EXPECT_FALSE(prompt.fileRequests()[0].dialogAsksBeforeReplacing);
+        childOf<QPushButton>(window, "btnStart")->click();
+        EXPECT_TRUE(prompt.texts().value(0).startsWith(u"不能写入本站正在使用的数据库文件"_s))
+            << prompt.texts().join(u'\n').toStdString();
+    }
 
     prompt.clear();
     const QString target = m_desk.path(u"save/copy.GRes"_s);
@@ -97,6 +100,8 @@ TEST_F(CopyWindow, CopiesToTheServerAndBackShowingTheRowsOfBothSides)
 {
     if (!PgTestServer::admin())
         GTEST_SKIP() << PgTestServer::kSkipReason;
+    if (m_desk.context().data.engine() != dialect::SqlEngine::SQLite)
+        GTEST_SKIP() << "the station runs on the server: it has no file to copy there";
     PgTestServer scratch;
     QString error;
     const auto server = scratch.scratch(&error);
