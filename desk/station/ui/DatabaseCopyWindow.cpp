@@ -99,6 +99,7 @@ TfrmCopyDatabase::TfrmCopyDatabase(const DeskContext& context, CopyDirection dir
     auto* local = new QGroupBox(toServer ? u"复制来源：本站数据库文件"_s : u"写入的新文件"_s, this);
     auto* localRow = new QHBoxLayout(local);
     m_file = makeEdit(u"edtFile"_s, QDir::toNativeSeparators(file), local);
+    m_file->setAccessibleName(local->title());
     localRow->addWidget(m_file, 1);
     if (toServer) {
         m_file->setReadOnly(true);
