@@ -1,5 +1,6 @@
 #include "shell/DataLocation.h"
 #include "shell/StationOptions.h"
+#include "station/CopyCommand.h"
 #include "station/SingleInstance.h"
 #include "station/StationRuntime.h"
 #include "station/ui/FormMain.h"
@@ -9,6 +10,7 @@
 #include "widgets/StationIcon.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,16 @@ int main(int argc, char** argv)
     // options, logs, folders) is for its own account only.
     umask(077);
 #endif
+    // The installer's copy between the station's file and a server: no
+    // window, no station started.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--copy-database") == 0) {
+            QCoreApplication app(argc, argv);
+            QTextStream out(stdout);
+            QTextStream err(stderr);
+            return desk::RunCopyDatabaseCommand(app.arguments().mid(i + 1), out, err);
+        }
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("buildingdesk"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DESK_VERSION));

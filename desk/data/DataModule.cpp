@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
@@ -1091,6 +1092,93 @@ bool TDataModule1::backupTo(const QString& target, QString* error)
     if (!ok) {
         removeBuildFiles(target);
         return fail(why);
+    }
+    return true;
+}
+
+// The database copy's bulk insert.
+namespace {
+
+bool plainIdentifier(const QString& name)
+{
+    static const QRegularExpression re(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
+    return re.match(name).hasMatch();
+}
+
+// The server takes at most 65,535 values in one statement.
+constexpr qsizetype kServerValuesPerStatement = 30000;
+constexpr qsizetype kServerRowsPerStatement = 1000;
+
+} // namespace
+
+bool TDataModule1::InsertRows(
+    const QString& table, const QStringList& columns, const QList<QVariantList>& rows, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!isOpen())
+        return fail(u"数据库未打开"_s);
+    if (columns.isEmpty() || !plainIdentifier(table)
+        || !std::all_of(columns.cbegin(), columns.cend(), [](const QString& c) { return plainIdentifier(c); }))
+        return fail(u"表名或列名不合规："_s + table);
+    const qsizetype width = columns.size();
+    for (const QVariantList& row : rows) {
+        if (row.size() != width)
+            return fail(u"行的值数与列数不符："_s + table);
+    }
+    const QString head = u"insert into "_s + table + u" ("_s + columns.join(u',') + u") values "_s;
+    if (m_cache->server) {
+        const qsizetype perStatement
+            = std::max<qsizetype>(1, std::min(kServerRowsPerStatement, kServerValuesPerStatement / width));
+        for (qsizetype first = 0; first < rows.size(); first += perStatement) {
+            const qsizetype count = std::min(perStatement, rows.size() - first);
+            QString sql = head;
+            sql.reserve(head.size() + count * width * 7);
+            QVariantList values;
+            values.reserve(count * width);
+            int n = 0;
+            for (qsizetype r = 0; r < count; ++r) {
+                sql += r ? u",("_s : u"("_s;
+                for (qsizetype c = 0; c < width; ++c) {
+                    if (c)
+                        sql += u',';
+                    sql += u'$' + QString::number(++n);
+                    values.append(dialect::bindable(rows[first + r][c]));
+                }
+                sql += u')';
+            }
+            // The full batch repeats and stays prepared; the last one runs once.
+            if (!m_cache->server->exec(sql, values, count == perStatement, nullptr, error))
+                return false;
+        }
+        return true;
+    }
+    sqlite3* handle = m_cache->handle;
+    QString sql = head + u'(';
+    for (qsizetype c = 0; c < width; ++c)
+        sql += c ? u",?"_s : u"?"_s;
+    sql += u')';
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return fail(handleError(handle));
+    }
+    const Statement st(raw);
+    for (const QVariantList& row : rows) {
+        for (qsizetype c = 0; c < width; ++c) {
+            if (bindValue(raw, static_cast<int>(c + 1), dialect::bindable(row[c])) != SQLITE_OK)
+                return fail(handleError(handle));
+        }
+        if (sqlite3_step(raw) != SQLITE_DONE) {
+            const QString why = handleError(handle);
+            sqlite3_reset(raw);
+            return fail(why);
+        }
+        sqlite3_reset(raw);
     }
     return true;
 }

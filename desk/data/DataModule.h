@@ -130,6 +130,14 @@ public:
     bool commit();
     bool rollback();
 
+    // Stores `rows` (values in the order of `columns`) in `table` as they
+    // are, keys included: the database copy's bulk path. Table and column
+    // names must be plain identifiers (letters, digits, underscores); they
+    // become part of the statement. Batched on the server, one prepared
+    // statement stepped per row on the file. Meant for a transaction.
+    [[nodiscard]] bool InsertRows(
+        const QString& table, const QStringList& columns, const QList<QVariantList>& rows, QString* error = nullptr);
+
     // The database file the module has open (empty when closed).
     QString filePath() const;
     // A consistent copy of the open database in the new file `target`,

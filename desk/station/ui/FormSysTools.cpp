@@ -89,8 +89,14 @@ TformSysTools::TformSysTools(const DeskContext& context, int level, const QStrin
         QStringLiteral("用一份备份替换当前数据库；当前数据库先另存到 save 文件夹，之后重新登录"), 4, 0);
     addButton(SysToolButton::ImportOld, QStringLiteral("导入旧数据库…"),
         QStringLiteral("把旧版系统的 Access 数据库导入为本系统的数据库；当前数据库先另存到 save 文件夹"), 4, 1);
+    // Moving the station's data to a database server and back.
+    addButton(SysToolButton::CopyToServer, QStringLiteral("复制到\n数据库服务器…"),
+        QStringLiteral("把本站数据库文件的全部数据复制到数据库服务器上一个空的数据库"), 4, 2);
+    addButton(SysToolButton::CopyFromServer, QStringLiteral("从数据库服务器\n复制回本地文件…"),
+        QStringLiteral("把数据库服务器上的全部数据复制到一个新的本地数据库文件"), 4, 3);
     for (SysToolButton which : { SysToolButton::DoorHosts, SysToolButton::Converters, SysToolButton::Ports,
-             SysToolButton::AVConfig, SysToolButton::Restore, SysToolButton::ImportOld })
+             SysToolButton::AVConfig, SysToolButton::Restore, SysToolButton::ImportOld, SysToolButton::CopyToServer,
+             SysToolButton::CopyFromServer })
         m_buttons.at(which)->setVisible(showInstaller);
     m_choose = [this](DatabaseChoice what, const QString& start) { return ChooseWithDialog(this, what, start); };
 
@@ -131,6 +137,10 @@ QString TformSysTools::objectNameOf(SysToolButton button)
         return QStringLiteral("rzbtbtnRestore");
     case SysToolButton::ImportOld:
         return QStringLiteral("rzbtbtnImport");
+    case SysToolButton::CopyToServer:
+        return QStringLiteral("btnCopyToServer");
+    case SysToolButton::CopyFromServer:
+        return QStringLiteral("btnCopyFromServer");
     }
     return {};
 }
@@ -151,6 +161,8 @@ QToolButton* TformSysTools::addButton(
         { SysToolButton::Backup, { QStringLiteral("备"), QColor(0x4a, 0x6a, 0x2a) } },
         { SysToolButton::Restore, { QStringLiteral("恢"), QColor(0x7a, 0x3b, 0x3b) } },
         { SysToolButton::ImportOld, { QStringLiteral("旧"), QColor(0x7a, 0x3b, 0x3b) } },
+        { SysToolButton::CopyToServer, { QStringLiteral("送"), QColor(0x7a, 0x3b, 0x3b) } },
+        { SysToolButton::CopyFromServer, { QStringLiteral("取"), QColor(0x7a, 0x3b, 0x3b) } },
     };
     auto* button = new QToolButton(this);
     button->setObjectName(objectNameOf(which));

@@ -15,8 +15,8 @@ namespace desk {
 
 struct DeskContext;
 
-// The tools menu's buttons. The first five are every administrator's; the
-// last four are the installer's and show only for the maintainer (level 4).
+// The tools menu's buttons. The first six are every administrator's; the
+// rest are the installer's and show only for the maintainer (level 4).
 enum class SysToolButton {
     Operators, // rzbtbtnCzyMng "操作员管理"
     Password, // RzShapeButton5 "修改密码"
@@ -30,6 +30,8 @@ enum class SysToolButton {
     Backup, // rzbtbtnBackup "备份数据库" (every administrator)
     Restore, // rzbtbtnRestore "恢复数据库" (maintainer)
     ImportOld, // rzbtbtnImport "导入旧数据库…" (maintainer)
+    CopyToServer, // btnCopyToServer "复制到数据库服务器…" (maintainer)
+    CopyFromServer, // btnCopyFromServer "从数据库服务器复制回本地文件…" (maintainer)
 };
 
 // " 系统工具": the menu of administrative functions, opened by the main

@@ -1,5 +1,6 @@
 #include "SysToolsOpeners.h"
 
+#include "DatabaseCopyWindow.h"
 #include "DatabaseWindows.h"
 #include "FormSysTools.h"
 #include "FormSystemOption.h"
@@ -15,6 +16,7 @@
 #include "registry/ui/FormDoorIP.h"
 #include "registry/ui/FormIPDefault.h"
 #include "registry/ui/FrmSwitchIP.h"
+#include "shell/Clock.h"
 #include "shell/LogFile.h"
 #include "shell/Prompt.h"
 #include "station/StationRuntime.h"
@@ -95,6 +97,23 @@ void importOldDatabase(StationRuntime& runtime, TformSysTools& tools)
     swapIn(runtime, tools, target, CopyKind::BeforeImport, QStringLiteral("导入旧数据库"));
 }
 
+// "复制到数据库服务器…": the file the station runs on, into an empty
+// database on a server.
+void copyToServer(const DeskContext& context, QWidget* parent)
+{
+    if (context.data.engine() != dialect::SqlEngine::SQLite || context.data.filePath().isEmpty()) {
+        prompt().warning(QStringLiteral("本站已在使用数据库服务器，没有本地数据库文件可以复制。\n"
+                                        "要把服务器上的数据存成文件，请用“从数据库服务器复制回本地文件”。"),
+            PromptButtons::Ok);
+        return;
+    }
+    DatabaseOptions server = context.options.database;
+    server.engine = DatabaseOptions::Engine::PostgreSQL;
+    TfrmCopyDatabase window(
+        context, CopyDirection::ToServer, context.data.filePath(), context.data.filePath(), server, parent);
+    window.exec();
+}
+
 } // namespace
 
 void WireSysTools(TformSysTools& tools, StationRuntime& runtime)
@@ -143,6 +162,16 @@ void WireSysTools(TformSysTools& tools, StationRuntime& runtime)
             window.exec();
         });
         tools.setOpener(SysToolButton::ImportOld, [&runtime, menu] { importOldDatabase(runtime, *menu); });
+        tools.setOpener(SysToolButton::CopyToServer, [context, menu] { copyToServer(*context, menu); });
+        tools.setOpener(SysToolButton::CopyFromServer, [context, &runtime, menu] {
+            const QString suggested
+                = QDir(runtime.location().saveDirectory())
+                      .filePath(QStringLiteral("MyData-%1.GRes")
+                                    .arg(clock().now().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+            TfrmCopyDatabase window(*context, CopyDirection::FromServer, suggested, context->data.filePath(),
+                context->options.database, menu);
+            window.exec();
+        });
     }
     // "确定" saves the settings file at once, not only at close.
     tools.setOpener(SysToolButton::Ports,

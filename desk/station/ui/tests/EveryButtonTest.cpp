@@ -306,6 +306,8 @@ std::vector<ButtonRow> AllButtons()
         { "Tools_rzbtbtnBackup", { kTools }, "rzbtbtnBackup", Opens::Modal, "TfrmBackup" },
         { "Tools_rzbtbtnRestore", { kTools }, "rzbtbtnRestore", Opens::Modal, "TfrmRestore" },
         { "Tools_rzbtbtnImport", { kTools }, "rzbtbtnImport", Opens::File, "选择旧系统的数据库" },
+        { "Tools_btnCopyToServer", { kTools }, "btnCopyToServer", Opens::Modal, "TfrmCopyDatabase" },
+        { "Tools_btnCopyFromServer", { kTools }, "btnCopyFromServer", Opens::Modal, "TfrmCopyDatabase" },
         // The card panel's tool row.
         { "CardPanel_btnUserCard", { kCardPanel }, "btnUserCard", Opens::Modal, "TfrmUserCard" },
         { "CardPanel_btnBatchCard", { kCardPanel }, "btnBatchCard", Opens::Modal, "TfrmBatchCard" },

@@ -74,7 +74,8 @@ class ToolsMenu : public DeskWindows, public ::testing::WithParamInterface<MenuR
 const SysToolButton kEveryones[] = { SysToolButton::Operators, SysToolButton::Password, SysToolButton::Options,
     SysToolButton::Help, SysToolButton::Residents, SysToolButton::Backup };
 const SysToolButton kInstallers[] = { SysToolButton::DoorHosts, SysToolButton::Converters, SysToolButton::Ports,
-    SysToolButton::AVConfig, SysToolButton::Restore, SysToolButton::ImportOld };
+    SysToolButton::AVConfig, SysToolButton::Restore, SysToolButton::ImportOld, SysToolButton::CopyToServer,
+    SysToolButton::CopyFromServer };
 
 TEST_P(ToolsMenu, ShowsTheInstallersButtonsOnlyToTheMaintainerAndOpensWhatIsWired)
 {
