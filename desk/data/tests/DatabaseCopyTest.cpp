@@ -96,6 +96,8 @@ void fillEveryTable(TDataModule1& db)
                 const bool nullable = c.value(2).toInt() == 0;
                 if (name.compare(u"idx"_s, Qt::CaseInsensitive) == 0)
                     row.append(qlonglong(i) * 3 + 2);
+                else if (name.compare(u"SwipeKey"_s, Qt::CaseInsensitive) == 0) // unique where given
+                    row.append(i % 4 == 0 ? QVariant() : QVariant(u"k-"_s + QString::number(i)));
                 else if (nullable && (i + name.size()) % 11 == 0)
                     row.append(QVariant());
                 else if (integer)
