@@ -41,8 +41,9 @@ SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTi
 bool StoreSwipe(TDataModule1& db, const SwipeRecord& r, QString* error)
 {
     return db.Exec(QStringLiteral("insert into HistReadCard (opt, occur, CardID, trgDongHao, trgDanYuanHao, FangHao, "
-                                  "XinMing, DongHao, DanYuanHao, ExpDate) values (:opt, :occur, :CardID, :trgDongHao, "
-                                  ":trgDanYuanHao, :FangHao, :XinMing, :DongHao, :DanYuanHao, :ExpDate)"),
+                                  "XinMing, DongHao, DanYuanHao, ExpDate, StationName) values (:opt, :occur, :CardID, "
+                                  ":trgDongHao, :trgDanYuanHao, :FangHao, :XinMing, :DongHao, :DanYuanHao, :ExpDate, "
+                                  ":StationName)"),
         {
             { QStringLiteral("opt"), r.status },
             { QStringLiteral("occur"), r.occur },
@@ -54,6 +55,7 @@ bool StoreSwipe(TDataModule1& db, const SwipeRecord& r, QString* error)
             { QStringLiteral("DongHao"), r.dongHao },
             { QStringLiteral("DanYuanHao"), r.danYuanHao },
             { QStringLiteral("ExpDate"), QDateTime(r.expDate, QTime(0, 0, 1)) },
+            { QStringLiteral("StationName"), r.stationName },
         },
         error);
 }
@@ -120,8 +122,10 @@ void SwipeIntake::onSwipesReported(const QList<SwipeReport>& reports)
     const QDateTime now = clock().now();
     QList<SwipeRecord> fresh;
     fresh.reserve(reports.size());
-    for (const SwipeReport& report : reports)
+    for (const SwipeReport& report : reports) {
         fresh.append(ReadSwipe(m_db, report, now));
+        fresh.last().stationName = m_stationName;
+    }
 
     QString error;
     const int stored = store(fresh, &error);

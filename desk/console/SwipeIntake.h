@@ -49,6 +49,9 @@ struct SwipeRecord {
     QDateTime occur; // when the swipe was taken in
     bool registered = false;
     bool expired = false; // registered, with an expiry day before today
+    // The station that took the swipe in (HistReadCard.StationName); empty
+    // on a single station.
+    QString stationName;
 };
 
 // The record of one swipe report, with the look-ups of the registers.
@@ -109,6 +112,9 @@ public:
 
     // How many refused swipes are kept at most (kMaxUnstoredSwipes).
     void setMaxUnstored(int count) { m_maxUnstored = count; }
+    // The name every swipe taken in from now on is stored with.
+    void setStationName(const QString& name) { m_stationName = name; }
+    const QString& stationName() const { return m_stationName; }
 
     // Tries to write the kept swipes now; true when none is left.
     bool retryUnstored();
@@ -142,6 +148,7 @@ private:
     QList<SwipeRecord> m_unstored;
     QTimer* m_retry;
     OneBoxAtATime m_box;
+    QString m_stationName;
     int m_maxUnstored = kMaxUnstoredSwipes;
     qint64 m_dropped = 0;
     qint64 m_droppedLogged = 0;

@@ -132,6 +132,10 @@ QList<UpgradeStep> UpgradeSteps()
         // Every swipe record carries the card's expiry: without the column a
         // database from an older station refuses every swipe.
         { u"HistReadCard"_s, u"ExpDate"_s, u"alter table HistReadCard add ExpDate smalldatetime"_s, {} },
+        // Stations sharing one database tag their swipes; the live list of
+        // one station reads its newest rows through the index.
+        { u"HistReadCard"_s, u"StationName"_s, u"alter table HistReadCard add StationName text(50)"_s,
+            { u"CREATE INDEX IF NOT EXISTS ixHistReadCardStation ON HistReadCard (StationName, idx)"_s } },
     };
 }
 
