@@ -41,10 +41,7 @@ TestDesk::TestDesk(TestDeskOptions options)
     }
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
     OpenResult opened;
-    if (options.database) {
-        opened = m_db.openServer(*options.database);
-    } else if (qEnvironmentVariable("DESK_TESTDESK_ENGINE") == QStringLiteral("PostgreSQL")
-        && test::PgTestServer::admin()) {
+    if (qEnvironmentVariable("DESK_TESTDESK_ENGINE") == QStringLiteral("PostgreSQL") && test::PgTestServer::admin()) {
         QString error;
         const auto scratch = m_server.scratch(&error);
         opened = scratch ? m_db.openServer(*scratch) : OpenResult { false, false, error };

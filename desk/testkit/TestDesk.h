@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <optional>
 
 namespace desk {
 class AckWait;
@@ -45,10 +44,6 @@ struct TestDeskOptions {
     // The grants of the installed pacer: requested / divisor, at least floorMs.
     int pacerDivisor = 100;
     int pacerFloorMs = 0;
-    // When set, the desk opens this server database instead of a scratch
-    // one of its own: several desks of one test then share it, as stations
-    // of one estate company do. The test owns the database.
-    std::optional<DatabaseOptions> database = std::nullopt;
 };
 
 // A station without its main window, for window and engine tests: a scratch

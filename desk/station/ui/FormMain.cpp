@@ -181,6 +181,7 @@ TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { flushMemo(); });
 
     m_listRefresh = new RefreshCoalescer([this] { refreshSwipeList(); }, this);
+    connect(m_swipeStations, &SwipeStationChoice::refreshDue, m_listRefresh, &RefreshCoalescer::request);
     m_memoRefresh = new RefreshCoalescer([this] { flushMemo(); }, this);
 
     layout->addWidget(m_pages, 1);

@@ -1,10 +1,12 @@
 #include "SwipeStationChoice.h"
 
+#include "shell/Pacer.h"
 #include "widgets/WindowGeometry.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 
 namespace desk {
 
@@ -35,7 +37,14 @@ SwipeStationChoice::SwipeStationChoice(const QWidget* owner, QWidget* parent)
     row->addWidget(m_choice);
     connect(m_choice, &QComboBox::activated, this, [this](int index) {
         SaveWindowChoice(m_owner, kChoiceKey, index == 1 ? kThisValue : kAllValue);
+        followChoice();
         emit changed(index == 1);
+    });
+    m_poll = new QTimer(this);
+    m_poll->setSingleShot(true);
+    connect(m_poll, &QTimer::timeout, this, [this] {
+        emit refreshDue();
+        followChoice();
     });
     hide();
 }
@@ -46,6 +55,7 @@ void SwipeStationChoice::setStation(const QString& name)
 {
     m_station = name;
     if (name.isEmpty()) {
+        m_poll->stop();
         hide();
         return;
     }
@@ -54,6 +64,15 @@ void SwipeStationChoice::setStation(const QString& name)
     const bool only = WindowChoice(m_owner, kChoiceKey).toString() == kThisValue;
     m_choice->setCurrentIndex(only ? 1 : 0);
     show();
+    followChoice();
+}
+
+void SwipeStationChoice::followChoice()
+{
+    if (m_station.isEmpty() || thisStationOnly())
+        m_poll->stop();
+    else if (!m_poll->isActive())
+        m_poll->start(pacer().grant(kOtherStationsPollMs));
 }
 
 bool SwipeStationChoice::thisStationOnly() const

@@ -4,14 +4,13 @@
 #include "station/ui/SwipeListModel.h"
 #include "station/ui/SwipeStationChoice.h"
 
-#include "console/SwipeIntake.h"
 #include "data/DataModule.h"
 #include "link/Frame.h"
 #include "shell/Clock.h"
+#include "shell/SettingsFile.h"
 #include "sim/DoorSim.h"
 #include "testkit/EventLoop.h"
 #include "testkit/PgTestServer.h"
-#include "testkit/TestDesk.h"
 #include "testkit/WindowShot.h"
 
 #include <QComboBox>
@@ -19,7 +18,9 @@
 #include <QLabel>
 #include <QMap>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 namespace desk::test {
 namespace {
@@ -103,7 +104,11 @@ TEST_F(SwipeStationsWindowTest, NamedStationShowsAllStationsOrItsOwnAndKeepsTheC
     EXPECT_EQ(m_list->model()->headerData(m_list->model()->columnCount() - 1, Qt::Horizontal).toString(),
         QStringLiteral("工作站"));
 
+    // Another station's swipe says nothing to this one: the list reads it
+    // at its next look.
     otherStationSwipe(QStringLiteral("0000009001"));
+    ASSERT_TRUE(waitForRows(1));
+    EXPECT_TRUE(m_pacer.requested().contains(SwipeStationChoice::kOtherStationsPollMs));
     swipe(1001);
     ASSERT_TRUE(waitForRows(2));
     EXPECT_EQ(stationsListed(*m_list->model()), QStringList({ kGate, kOffice }));
@@ -142,10 +147,82 @@ TEST_F(SwipeStationsWindowTest, SingleStationHasNoChoiceAndNoStationColumn)
     EXPECT_EQ(stored.value(0, QStringLiteral("StationName")).toString(), QString());
 }
 
-// Two stations on one server database, each with its own doorsim estate on
-// loopback, take swipes at the same time: neither loses or doubles one, and
-// each station's live list shows both stations' swipes, or its own alone.
-TEST(TwoStationsTest, BothLiveListsShowEveryStationsSwipesOrTheirOwn)
+// One station of an estate company: its own folder, its own doorsim estate
+// on loopback, its main window over a database on the server.
+struct EstateStation {
+    QString name;
+    quint8 building = 0;
+    quint32 firstCard = 0;
+    QTemporaryDir dir;
+    sim::DoorSim doors;
+    std::unique_ptr<StationRuntime> runtime;
+    std::unique_ptr<TFormMain1> window;
+
+    void start(const DatabaseOptions& database, StationSignIn& signIn)
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QHostAddress loopback(QHostAddress::LocalHost);
+        const int converter = doors.addConverter({ loopback, 0 });
+        ASSERT_TRUE(doors.addHost(converter, building, 0x01));
+        QString error;
+        ASSERT_TRUE(doors.start(&error)) << error.toStdString();
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            ASSERT_TRUE(probe.bind(loopback, 0));
+            port = probe.localPort();
+        }
+        doors.setStation({ loopback, port });
+        SystemInfo settings = DefaultSettings();
+        settings.setConverterIp({ 127, 0, 0, 1 });
+        settings.setRemotePort(doors.converterEndpoint(converter).port);
+        settings.setLocalPort(port);
+        ASSERT_TRUE(SaveSettings(dir.filePath(QStringLiteral("SystemInfo.dat")), settings));
+
+        StationSetup setup;
+        setup.dataDirectory = dir.path();
+        setup.signIn = &signIn;
+        setup.bindAddress = loopback;
+        setup.options.database = database;
+        setup.options.stationName = name;
+        runtime = std::make_unique<StationRuntime>(setup);
+        ASSERT_TRUE(runtime->create()) << runtime->errorText().toStdString();
+        window = std::make_unique<TFormMain1>(*runtime);
+        ASSERT_TRUE(window->start());
+        window->show();
+    }
+    void swipe(quint32 card)
+    {
+        QString why;
+        EXPECT_TRUE(doors.swipe(card, building, 0x01, 1, &why)) << why.toStdString();
+    }
+    int stored() const
+    {
+        return runtime->dataModule()
+            ->Query(QStringLiteral("select count(*) from HistReadCard where StationName = :s"),
+                { { QStringLiteral("s"), name } })
+            .rows.value(0)
+            .value(0)
+            .toInt();
+    }
+    const QAbstractItemModel& list() const
+    {
+        return *window->findChild<QTableView*>(QStringLiteral("dbgrdSwipe"))->model();
+    }
+    QString card(int row) const { return list().index(row, 2).data().toString(); }
+};
+
+QString cardText(quint32 card)
+{
+    return QStringLiteral("%1").arg(card, 10, 10, QLatin1Char('0'));
+}
+
+class TwoStationsTest : public StationFixture { };
+
+// Two stations on one server database, each with its own doorsim estate,
+// take swipes at the same time: neither loses or doubles one, and each
+// station's live list shows both stations' swipes, or its own alone.
+TEST_F(TwoStationsTest, BothLiveListsShowEveryStationsSwipesOrTheirOwn)
 {
     if (!PgTestServer::admin())
         GTEST_SKIP() << PgTestServer::kSkipReason;
@@ -153,54 +230,35 @@ TEST(TwoStationsTest, BothLiveListsShowEveryStationsSwipesOrTheirOwn)
     QString error;
     const auto database = server.scratch(&error);
     ASSERT_TRUE(database) << error.toStdString();
-
-    struct Station {
-        QString name;
-        quint8 building;
-        quint32 firstCard;
-    };
-    const Station stations[] = { { kGate, 1, 100000 }, { kOffice, 2, 200000 } };
-    testkit::TestDesk gate({ .doorsim = true, .database = database });
-    testkit::TestDesk office({ .doorsim = true, .database = database });
-    testkit::TestDesk* desks[] = { &gate, &office };
-    std::unique_ptr<SwipeIntake> intakes[2];
-    for (int s = 0; s < 2; ++s) {
-        testkit::TestDesk& desk = *desks[s];
-        ASSERT_TRUE(desk.error().isEmpty()) << desk.error().toStdString();
-        ASSERT_TRUE(desk.addDoorHost(stations[s].building, 1, s + 1));
-        intakes[s] = std::make_unique<SwipeIntake>(desk.db(), desk.link(), nullptr);
-        intakes[s]->setStationName(stations[s].name);
-        intakes[s]->attach();
+    EstateStation stations[2];
+    stations[0].name = kGate;
+    stations[0].building = 0x01;
+    stations[0].firstCard = 100000;
+    stations[1].name = kOffice;
+    stations[1].building = 0x02;
+    stations[1].firstCard = 200000;
+    for (EstateStation& station : stations) {
+        station.start(*database, m_signIn);
+        if (HasFatalFailure())
+            return;
     }
-    const auto storedBy = [&gate](const QString& name) {
-        return gate.db()
-            .Query(QStringLiteral("select count(*) from HistReadCard where StationName = :s"),
-                { { QStringLiteral("s"), name } })
-            .rows.value(0)
-            .value(0)
-            .toInt();
-    };
-    const auto swipe = [&](int s, quint32 card) {
-        QString why;
-        EXPECT_TRUE(desks[s]->sim().swipe(card, stations[s].building, 0x01, 1, &why)) << why.toStdString();
-    };
 
-    // Both estates at once, the intakes storing while the reports arrive.
+    // Both estates at once, the stations storing while the reports arrive.
     constexpr int kEach = 60;
     for (int i = 0; i < kEach; ++i) {
-        swipe(0, stations[0].firstCard + i);
-        swipe(1, stations[1].firstCard + i);
+        for (EstateStation& station : stations)
+            station.swipe(station.firstCard + i);
         if (i % 5 == 4)
             QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(testkit::waitUntil([&] { return storedBy(kGate) == kEach && storedBy(kOffice) == kEach; }))
-        << storedBy(kGate) << " / " << storedBy(kOffice);
+    ASSERT_TRUE(testkit::waitUntil([&] { return stations[0].stored() == kEach && stations[1].stored() == kEach; }))
+        << stations[0].stored() << " / " << stations[1].stored();
     // One more at each, one after the other: the newest rows are known.
-    for (int s = 0; s < 2; ++s) {
-        swipe(s, stations[s].firstCard + kEach);
-        ASSERT_TRUE(testkit::waitUntil([&] { return storedBy(stations[s].name) == kEach + 1; }));
+    for (EstateStation& station : stations) {
+        station.swipe(station.firstCard + kEach);
+        ASSERT_TRUE(testkit::waitUntil([&] { return station.stored() == kEach + 1; }));
     }
-    const SqlRows totals = gate.db().Query(QStringLiteral(
+    const SqlRows totals = stations[0].runtime->dataModule()->Query(QStringLiteral(
         "select StationName, count(*) as n, count(distinct CardID) as d from HistReadCard group by StationName"));
     ASSERT_EQ(totals.size(), 2);
     for (qsizetype r = 0; r < totals.size(); ++r) {
@@ -208,32 +266,33 @@ TEST(TwoStationsTest, BothLiveListsShowEveryStationsSwipesOrTheirOwn)
         EXPECT_EQ(totals.value(r, QStringLiteral("d")).toInt(), kEach + 1) << "no swipe doubled";
     }
 
-    SwipeListModel lists[2];
-    for (int s = 0; s < 2; ++s) {
-        SwipeListModel& list = lists[s];
-        list.setStation(stations[s].name);
-        ASSERT_TRUE(list.refresh(desks[s]->db()));
-        ASSERT_EQ(list.rowCount(), 15);
-        EXPECT_EQ(stationOf(list, 0), kOffice);
-        EXPECT_EQ(stationOf(list, 1), kGate);
-        EXPECT_EQ(
-            list.index(1, 2).data().toString(), QStringLiteral("%1").arg(100000 + kEach, 10, 10, QLatin1Char('0')));
+    // "全部工作站": both lists show the same newest swipes of both stations.
+    for (EstateStation& station : stations) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return station.card(0) == cardText(200000 + kEach); }, 2000));
+        ASSERT_EQ(station.list().rowCount(), 15);
+        EXPECT_EQ(stationOf(station.list(), 0), kOffice);
+        EXPECT_EQ(stationOf(station.list(), 1), kGate);
+        EXPECT_EQ(station.card(1), cardText(100000 + kEach));
     }
     for (int r = 0; r < 15; ++r) {
-        for (int c = 0; c < lists[0].columnCount(); ++c)
-            EXPECT_EQ(lists[0].index(r, c).data(), lists[1].index(r, c).data()) << r << ", " << c;
+        for (int c = 0; c < stations[0].list().columnCount(); ++c)
+            EXPECT_EQ(stations[0].list().index(r, c).data(), stations[1].list().index(r, c).data()) << r << ", " << c;
     }
-    for (int s = 0; s < 2; ++s) {
-        SwipeListModel& list = lists[s];
-        list.setThisStationOnly(true);
-        ASSERT_TRUE(list.refresh(desks[s]->db()));
-        ASSERT_EQ(list.rowCount(), 15);
-        EXPECT_EQ(stationsListed(list), QStringList(15, stations[s].name));
-        EXPECT_EQ(list.index(0, 2).data().toString(),
-            QStringLiteral("%1").arg(stations[s].firstCard + kEach, 10, 10, QLatin1Char('0')));
+    // "本工作站": each list its own swipes only.
+    for (EstateStation& station : stations) {
+        auto* choice = station.window->findChild<QComboBox*>(QStringLiteral("cbSwipeStations"));
+        ASSERT_NE(choice, nullptr);
+        choice->setCurrentIndex(1);
+        emit choice->activated(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return station.card(0) == cardText(station.firstCard + kEach); }, 2000));
+        ASSERT_EQ(station.list().rowCount(), 15);
+        EXPECT_EQ(stationsListed(station.list()), QStringList(15, station.name));
     }
-    for (testkit::TestDesk* desk : desks)
-        EXPECT_TRUE(desk->prompt().shown().isEmpty()) << desk->prompt().texts().join(u'\n').toStdString();
+    EXPECT_TRUE(m_prompt.shown().isEmpty()) << m_prompt.texts().join(u'\n').toStdString();
+    for (EstateStation& station : stations) {
+        station.window.reset();
+        station.runtime->shutdown();
+    }
 }
 
 } // namespace
