@@ -42,9 +42,9 @@ SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTi
 bool StoreSwipe(TDataModule1& db, const SwipeRecord& r, QString* error)
 {
     return db.Exec(QStringLiteral("insert into HistReadCard (opt, occur, CardID, trgDongHao, trgDanYuanHao, FangHao, "
-                                  "XinMing, DongHao, DanYuanHao, ExpDate, SwipeKey) values (:opt, :occur, :CardID, "
-                                  ":trgDongHao, :trgDanYuanHao, :FangHao, :XinMing, :DongHao, :DanYuanHao, :ExpDate, "
-                                  ":SwipeKey) on conflict (SwipeKey) do nothing"),
+                                  "XinMing, DongHao, DanYuanHao, ExpDate, SwipeKey, StationName) values (:opt, :occur, "
+                                  ":CardID, :trgDongHao, :trgDanYuanHao, :FangHao, :XinMing, :DongHao, :DanYuanHao, "
+                                  ":ExpDate, :SwipeKey, :StationName) on conflict (SwipeKey) do nothing"),
         {
             { QStringLiteral("opt"), r.status },
             { QStringLiteral("occur"), r.occur },
@@ -57,6 +57,7 @@ bool StoreSwipe(TDataModule1& db, const SwipeRecord& r, QString* error)
             { QStringLiteral("DanYuanHao"), r.danYuanHao },
             { QStringLiteral("ExpDate"), QDateTime(r.expDate, QTime(0, 0, 1)) },
             { QStringLiteral("SwipeKey"), r.swipeKey.isEmpty() ? QVariant() : QVariant(r.swipeKey) },
+            { QStringLiteral("StationName"), r.stationName },
         },
         error);
 }
@@ -231,6 +232,7 @@ int SwipeIntake::store(const QList<RawSwipe>& fresh, QString* error)
                 break;
             }
             record.swipeKey = kept.raw.key;
+            record.stationName = m_stationName;
             // Withdrawn if the card is expired today, however late the row is
             // written.
             record.expired = record.registered && record.expDate.isValid() && record.expDate < today;

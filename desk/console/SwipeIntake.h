@@ -58,6 +58,9 @@ struct SwipeRecord {
     // a lost commit reply, or from the spool) adds no second row. Empty:
     // none (stored as null).
     QString swipeKey;
+    // The station that took the swipe in (HistReadCard.StationName); empty
+    // on a single station.
+    QString stationName;
 };
 
 // The record of one swipe report, with the look-ups of the registers.
@@ -132,6 +135,9 @@ public:
 
     // How many refused swipes are kept at most (kMaxUnstoredSwipes).
     void setMaxUnstored(int count) { m_maxUnstored = count; }
+    // The name every swipe taken in from now on is stored with.
+    void setStationName(const QString& name) { m_stationName = name; }
+    const QString& stationName() const { return m_stationName; }
 
     // Tries to write the kept swipes now; true when none is left.
     bool retryUnstored();
@@ -172,6 +178,7 @@ private:
     QList<Kept> m_unstored;
     QTimer* m_retry;
     OneBoxAtATime m_box;
+    QString m_stationName;
     int m_maxUnstored = kMaxUnstoredSwipes;
     qint64 m_dropped = 0;
     qint64 m_droppedLogged = 0;

@@ -1067,6 +1067,10 @@ bool TDataModule1::backupTo(const QString& target, QString* error)
     };
     if (!isOpen())
         return fail(u"数据库未打开"_s);
+    // The online backup copies a file's pages; a server database has none
+    // here and is backed up on the server.
+    if (m_cache->server)
+        return fail(kServerBackupRefused);
     if (QFileInfo::exists(target))
         return fail(u"文件已存在"_s);
     sqlite3* copy = nullptr;

@@ -18,6 +18,10 @@ namespace desk {
 
 class TssnRWLogFile;
 
+// Why a database on a server has no copy made by the station.
+inline const QString kServerBackupRefused
+    = QStringLiteral("数据库在数据库服务器上，本工作站不能复制它，请在服务器上备份");
+
 // Values bound to a statement's named placeholders (":OptCode" → {"OptCode", v}).
 // QDate and QDateTime values are stored in the station's one date format (see
 // SqlDialect.h); everything else is bound as it is.
@@ -144,7 +148,7 @@ public:
     // through the engine's online backup: committed rows as they stand, the
     // write-ahead journal included. The copy is for the owner only. False
     // (reason in `error`, no file left behind) when it cannot be made, or
-    // when `target` exists already.
+    // when `target` exists already, or on a server (kServerBackupRefused).
     [[nodiscard]] bool backupTo(const QString& target, QString* error = nullptr);
 
     // For grid models: a read-only connection to the same file through the Qt

@@ -137,6 +137,10 @@ QList<UpgradeStep> UpgradeSteps()
         // adds no second row. Rows from before have none (null).
         { u"HistReadCard"_s, u"SwipeKey"_s, u"alter table HistReadCard add SwipeKey char(40)"_s,
             { u"CREATE UNIQUE INDEX IF NOT EXISTS ixHistReadCardSwipeKey ON HistReadCard (SwipeKey)"_s } },
+        // Stations sharing one database tag their swipes; the live list of
+        // one station reads its newest rows through the index.
+        { u"HistReadCard"_s, u"StationName"_s, u"alter table HistReadCard add StationName text(50)"_s,
+            { u"CREATE INDEX IF NOT EXISTS ixHistReadCardStation ON HistReadCard (StationName, idx)"_s } },
     };
 }
 

@@ -12,7 +12,7 @@ namespace desk {
 // them: every table except what the start-up upgrade adds (`UpgradeSchema`
 // adds IsProcess, DownloadStatus, SavePic, HistoryMessage, trgDongHao /
 // trgDanYuanHao, delFlag / downloadflag and, for databases that predate it,
-// HistReadCard.ExpDate), plus the indexes the look-ups
+// HistReadCard.ExpDate, and HistReadCard.StationName), plus the indexes the look-ups
 // use. Written for SQLite directly.
 QStringList BaseSchemaStatements();
 // The same tables and indexes for `engine`: on PostgreSQL the keys count up

@@ -231,7 +231,7 @@ void translateTypes(QList<Token>& t, SqlEngine engine)
             t[i].text = u"INTEGER"_s;
         } else if (is(t[i], "smalldatetime"_L1) || is(t[i], "datetime"_L1)) {
             t[i].text = u"TEXT"_s;
-        } else if (is(t[i], "char"_L1)) {
+        } else if (is(t[i], "char"_L1) || is(t[i], "text"_L1)) {
             const qsizetype open = nextSignificant(t, i + 1);
             const qsizetype width = nextSignificant(t, open + 1);
             const qsizetype close = nextSignificant(t, width + 1);

@@ -32,7 +32,7 @@
 //     YesNo                              → INTEGER NOT NULL DEFAULT 0
 //     short                              → INTEGER
 //     smalldatetime, datetime            → TEXT
-//     char(n)                            → TEXT
+//     char(n), text(n)                   → TEXT
 //   alter table T add [column] a X, b Y  → one ALTER TABLE T ADD COLUMN per
 //                                           column (run all-or-none)
 //

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSysInfo>
 
 namespace desk {
 
@@ -13,6 +14,15 @@ namespace {
 const QString PasswordKey = QStringLiteral("Operators/DefaultPassword");
 const QString EngineKey = QStringLiteral("Database/Engine");
 const QString BackupKeepKey = QStringLiteral("Backup/BackupKeep");
+const QString StationNameKey = QStringLiteral("Station/Name");
+
+// The station's name is only read; a file written anew shows the key empty.
+void loadStationName(const QString& path, StationOptions& options)
+{
+    QSettings file(path, QSettings::IniFormat);
+    if (file.status() == QSettings::NoError)
+        options.stationName = CleanStationName(file.value(StationNameKey).toString());
+}
 
 // The daily copies' count. A file that is being completed anyway gets the
 // missing key with its default, so that it shows the option; a file read as
@@ -106,10 +116,13 @@ StationOptions LoadStationOptions(const QString& path)
             options.defaultPassword = stored;
             loadBackupKeep(path, options, false);
             options.database = ReadDatabaseOptions(path);
+            loadStationName(path, options);
             return options;
         }
-        if (!options.unreadable)
+        if (!options.unreadable) {
             options.database = ReadDatabaseOptions(path);
+            loadStationName(path, options);
+        }
     }
     // A missing or blank value gets the default written back; a blank
     // password is never handed to new operators.
@@ -127,6 +140,8 @@ StationOptions LoadStationOptions(const QString& path)
     file.setValue(PasswordKey, options.defaultPassword);
     if (!file.contains(EngineKey))
         file.setValue(EngineKey, QStringLiteral("SQLite"));
+    if (!file.contains(StationNameKey))
+        file.setValue(StationNameKey, QString());
     file.sync();
     if (file.status() != QSettings::NoError) {
         options.ok = false;
@@ -137,6 +152,26 @@ StationOptions LoadStationOptions(const QString& path)
         loadBackupKeep(path, options, true);
     }
     return options;
+}
+
+QString CleanStationName(const QString& name)
+{
+    QString clean;
+    clean.reserve(name.size());
+    for (const QChar c : name) {
+        if (c.category() != QChar::Other_Control && c.category() != QChar::Separator_Line
+            && c.category() != QChar::Separator_Paragraph)
+            clean.append(c);
+    }
+    return clean.trimmed().left(kMaxStationNameLength).trimmed();
+}
+
+QString EffectiveStationName(const StationOptions& options)
+{
+    const QString configured = CleanStationName(options.stationName);
+    if (!configured.isEmpty() || options.database.engine != DatabaseOptions::Engine::PostgreSQL)
+        return configured;
+    return CleanStationName(QSysInfo::machineHostName());
 }
 
 QString StationOptionsNotice(const QString& path, const StationOptions& options)

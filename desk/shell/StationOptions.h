@@ -39,6 +39,9 @@ struct DatabaseOptions {
 //   Engine=SQLite          ; or PostgreSQL, with Host, Port, Name, User,
 //                          ; PasswordFile, ConnectTimeout and ReplyTimeout
 //                          ; (seconds)
+//   [Station]
+//   Name=                  ; the name this station tags its swipes with;
+//                          ; empty by default (see EffectiveStationName)
 // Keys that are missing are written with their defaults, so the file shows
 // every option it has. Writing rewrites the whole file and drops what the
 // reader could not parse, so before an existing file is rewritten its bytes
@@ -46,6 +49,8 @@ struct DatabaseOptions {
 // be kept aside is not rewritten.
 inline constexpr int kDefaultBackupKeep = 30;
 inline constexpr int kMaxBackupKeep = 3650;
+// The width of HistReadCard.StationName: longer names are cut to it.
+inline constexpr qsizetype kMaxStationNameLength = 50;
 
 struct StationOptions {
     QString defaultPassword = kFactoryPassword;
@@ -54,6 +59,10 @@ struct StationOptions {
     // kDefaultBackupKeep.
     int backupKeep = kDefaultBackupKeep;
     DatabaseOptions database;
+    // [Station] Name, trimmed, without control characters, at most
+    // kMaxStationNameLength characters. The runtime replaces it at start-up
+    // with EffectiveStationName, so every reader sees the name in use.
+    QString stationName;
 
     bool ok = true; // false when the file could not be read or completed
     bool unreadable = false; // the file could not be parsed
@@ -68,6 +77,14 @@ StationOptions LoadStationOptions(const QString& path);
 // `error`: the station then refuses to start rather than quietly using a
 // local file beside the shared database.
 DatabaseOptions ReadDatabaseOptions(const QString& path);
+
+// The name a station goes by: the configured one; on a database server,
+// where several stations share the swipes, the machine's host name when
+// none is configured; on the local file, empty unless configured.
+QString EffectiveStationName(const StationOptions& options);
+// A configured or host name as it is stored: trimmed, control characters
+// dropped, cut to kMaxStationNameLength.
+QString CleanStationName(const QString& name);
 
 // What the operator is told about the options file at start-up: empty when
 // it was read as it is, otherwise the file, what happened and what to do.

@@ -88,6 +88,8 @@ bool StationRuntime::create()
     m_db = std::make_unique<TDataModule1>(m_opLog.get());
 
     step(QStringLiteral("database"));
+    // From here on every reader of the options sees the name in use.
+    m_setup.options.stationName = EffectiveStationName(m_setup.options);
     // A station on a database server (or with a database setting it refuses)
     // leaves the data folder's file alone.
     const DatabaseOptions& database = m_setup.options.database;
@@ -273,6 +275,7 @@ bool StationRuntime::startSession()
     purgeHistory();
     step(QStringLiteral("swipeList"));
     m_intake = std::make_unique<SwipeIntake>(*m_db, *m_link, m_debugLog.get(), m_opLog.get());
+    m_intake->setStationName(m_setup.options.stationName);
     connect(m_intake.get(), &SwipeIntake::swipeListChanged, this, &StationRuntime::swipeListChanged);
     connect(m_intake.get(), &SwipeIntake::storeStateChanged, this, &StationRuntime::swipeStoreStateChanged);
     // Swipes a closed or killed station could not store wait in the data

@@ -63,7 +63,8 @@ struct StationSetup {
     // Bytes asked of the UDP service's receive buffer (0: the system's).
     int receiveBufferBytes = 4 * 1024 * 1024;
     // The options file as start-up read it (the default password of new
-    // operators and of a new database).
+    // operators and of a new database). `create()` sets its stationName to
+    // the name in use (EffectiveStationName).
     StationOptions options;
     // When MyData.GRes is an old station's Jet file and the operator agrees
     // to move its data over: progress of the migration, and its report once

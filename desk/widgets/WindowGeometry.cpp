@@ -70,4 +70,16 @@ void SaveWindowGeometry(const QWidget* window)
     settings.sync();
 }
 
+QVariant WindowChoice(const QWidget* window, const QString& key, const QVariant& fallback)
+{
+    return userSettings().value(window->objectName() + u'/' + key, fallback);
+}
+
+void SaveWindowChoice(const QWidget* window, const QString& key, const QVariant& value)
+{
+    QSettings settings = userSettings();
+    settings.setValue(window->objectName() + u'/' + key, value);
+    settings.sync();
+}
+
 } // namespace desk

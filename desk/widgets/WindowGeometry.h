@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QVariant>
 
 class QWidget;
 
@@ -30,5 +31,10 @@ QRect AvailableArea(const QWidget* widget);
 // window keeps the size it has then).
 bool RestoreWindowGeometry(QWidget* window);
 void SaveWindowGeometry(const QWidget* window);
+
+// A view choice of a window (which rows a list shows, ...), remembered per
+// user beside its geometry under the window's object name and `key`.
+QVariant WindowChoice(const QWidget* window, const QString& key, const QVariant& fallback = {});
+void SaveWindowChoice(const QWidget* window, const QString& key, const QVariant& value);
 
 } // namespace desk

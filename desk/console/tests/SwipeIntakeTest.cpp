@@ -130,6 +130,30 @@ TEST_F(SwipeIntakeTest, StoresTheRowWithTheHoldersData)
     EXPECT_EQ(live.size(), 1);
 }
 
+struct StationCase {
+    const char* name;
+    QString station;
+};
+
+class StationTable : public SwipeIntakeTest, public ::testing::WithParamInterface<StationCase> { };
+
+// Stations sharing a database tell their swipes apart by the stored name; a
+// single station stores none.
+TEST_P(StationTable, StoresTheStationsNameWithEverySwipe)
+{
+    m_intake->setStationName(GetParam().station);
+    m_intake->onSwipesReported({ swipe(0x01, 0x02, 11, 1), swipe(0x01, 0x02, 12, 0) });
+    const SqlRows rows = m_db.Query(QStringLiteral("select StationName from HistReadCard order by idx"));
+    ASSERT_TRUE(rows.ok) << rows.error.toStdString();
+    ASSERT_EQ(rows.size(), 2);
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(rows.value(r, QStringLiteral("StationName")).toString(), GetParam().station);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swipes, StationTable,
+    ::testing::Values(StationCase { "Single", QString() }, StationCase { "Named", QStringLiteral("东门岗亭") }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct StatusCase {
     const char* name;
     quint32 card;

@@ -218,6 +218,7 @@ TEST_P(DataModule, UpgradeAddsItsColumnsOnceAndThenChangesNothing)
             { u"CallDayHistory"_s, u"SavePic"_s }, { u"HistReadCard"_s, u"trgDanYuanHao"_s },
             { u"CardidNDoor"_s, u"DOWNLOADFLAG"_s }, { u"HistoryMessage"_s, u"Message3"_s } })
         EXPECT_TRUE(m_dm.FieldExists(table, column)) << table.toStdString() << "." << column.toStdString();
+    EXPECT_TRUE(m_dm.FieldExists(u"HistReadCard"_s, u"StationName"_s));
     EXPECT_TRUE(m_dm.TableExists(u"HistoryMessage"_s));
     const QString before = schemaText();
     m_dm.UpgradeSchema();

@@ -59,6 +59,9 @@ const Row kRows[] = {
         { "ALTER TABLE CallDayHistory ADD COLUMN IsProcess   INTEGER NOT NULL DEFAULT 0" } },
     { "AlterChar", "alter table CallDayHistory  add   SavePic   char(250)",
         { "ALTER TABLE CallDayHistory ADD COLUMN SavePic   TEXT" } },
+    { "AlterTextWidth", "alter table HistReadCard add StationName text(50)",
+        { "ALTER TABLE HistReadCard ADD COLUMN StationName TEXT" } },
+    { "TextWithoutWidthKept", "create table T (a text, b TEXT)", { "create table T (a text, b TEXT)" } },
     { "AlterTwoColumns", "alter table HistReadCard  add   trgDongHao   short, trgDanYuanHao   short",
         { "ALTER TABLE HistReadCard ADD COLUMN trgDongHao   INTEGER",
             "ALTER TABLE HistReadCard ADD COLUMN trgDanYuanHao   INTEGER" } },
@@ -113,6 +116,8 @@ const Row kServerRows[] = {
           "INTEGER NOT NULL DEFAULT 0" } },
     { "AlterCharWithColumnKeyword", "ALTER TABLE T ADD COLUMN SavePic char(250);",
         { "ALTER TABLE T ADD COLUMN SavePic TEXT" } },
+    { "AlterTextWidth", "alter table HistReadCard add StationName text(50)",
+        { "ALTER TABLE HistReadCard ADD COLUMN StationName TEXT" } },
     { "QuotesUntouched", "select * from T where BeiZhu='#2026/12/31# top 1 true'",
         { "select * from T where BeiZhu='#2026/12/31# top 1 true'" } },
 };

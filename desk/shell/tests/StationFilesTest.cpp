@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,58 @@ TEST_F(StationFilesTest, OptionsFileIsWrittenWithTheDefaultPassword)
     EXPECT_EQ(options.defaultPassword, QStringLiteral("6957"));
     EXPECT_TRUE(readAll(ini).contains("[Operators]"));
     EXPECT_TRUE(readAll(ini).contains("DefaultPassword=6957"));
+}
+
+struct StationNameRow {
+    const char* name;
+    QByteArray file;
+    QString read; // stationName as read
+    bool hostName; // the name in use is the machine's
+};
+
+class StationNameRead : public StationFilesTest, public ::testing::WithParamInterface<StationNameRow> { };
+
+TEST_P(StationNameRead, GivesTheNameInUse)
+{
+    const StationNameRow& row = GetParam();
+    const QString ini = QDir(program()).filePath(QStringLiteral("Desk.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Operators]\nDefaultPassword=2468\n" + row.file);
+    }
+    const StationOptions options = LoadStationOptions(ini);
+    ASSERT_TRUE(options.ok) << options.error.toStdString();
+    EXPECT_EQ(options.stationName, row.read);
+    const QString inUse = EffectiveStationName(options);
+    if (row.hostName) {
+        ASSERT_FALSE(QSysInfo::machineHostName().isEmpty());
+        EXPECT_EQ(inUse, CleanStationName(QSysInfo::machineHostName()));
+    } else {
+        EXPECT_EQ(inUse, row.read);
+    }
+    EXPECT_LE(inUse.size(), kMaxStationNameLength);
+}
+
+const QByteArray kServer = "[Database]\nEngine=PostgreSQL\nHost=db\nName=estate\nUser=desk\n";
+
+INSTANTIATE_TEST_SUITE_P(Files, StationNameRead,
+    ::testing::Values(StationNameRow { "UnsetOnTheFile", "", QString(), false },
+        StationNameRow { "UnsetOnTheServer", kServer, QString(), true },
+        StationNameRow { "BlankOnTheServer", kServer + "[Station]\nName=\"  \"\n", QString(), true },
+        StationNameRow {
+            "SetOnTheFile", "[Station]\nName=\" \xe4\xb8\x9c\xe9\x97\xa8 \"\n", QStringLiteral("东门"), false },
+        StationNameRow { "SetOnTheServer", kServer + "[Station]\nName=Office\n", QStringLiteral("Office"), false },
+        StationNameRow { "ControlCharactersDropped", "[Station]\nName=\"A\\tB\\nC\"\n", QStringLiteral("ABC"), false },
+        StationNameRow { "CutToTheColumn", "[Station]\nName=" + QByteArray(60, 'x') + "\n",
+            QString(kMaxStationNameLength, u'x'), false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StationFilesTest, NewOptionsFileShowsAnEmptyStationName)
+{
+    const QString ini = QDir(program()).filePath(QStringLiteral("Desk.ini"));
+    EXPECT_TRUE(LoadStationOptions(ini).stationName.isEmpty());
+    EXPECT_TRUE(readAll(ini).contains("[Station]\nName="));
 }
 
 mode_t modeOf(const QString& path)

@@ -1,5 +1,6 @@
 #include "StationFixture.h"
 
+#include "console/SwipeIntake.h"
 #include "data/DataModule.h"
 #include "station/DatabaseBackup.h"
 #include "testkit/ManualClock.h"
@@ -399,6 +400,32 @@ TEST_F(ReplaceDatabase, TheSameModuleHoldsTheCopyTheOldOneIsKeptAsideAndSignInIs
     EXPECT_TRUE(m_runtime->signInAgain());
     EXPECT_TRUE(m_log.calls.contains(QStringLiteral("signIn")));
     EXPECT_FALSE(m_runtime->signInLost());
+}
+
+// A copy made before the swipes carried their station gets the column when
+// it is swapped in: the intake's named swipes are stored, not refused.
+TEST_F(ReplaceDatabase, ACopyFromBeforeTheStationColumnTakesNamedSwipes)
+{
+    start();
+    const StagedCopy copy = stagedBackup();
+    ASSERT_TRUE(copy.ok) << copy.error.toStdString();
+    {
+        TDataModule1 old;
+        ASSERT_TRUE(old.open(copy.staged).ok);
+        ASSERT_TRUE(old.ExecSql(QStringLiteral("drop index ixHistReadCardStation")));
+        ASSERT_TRUE(old.ExecSql(QStringLiteral("alter table HistReadCard drop column StationName")));
+    }
+    const ReplaceResult replaced = m_runtime->replaceDatabase(copy.staged, CopyKind::BeforeRestore);
+    ASSERT_TRUE(replaced.ok) << replaced.error.toStdString();
+    SwipeRecord record;
+    record.cardId = QStringLiteral("0000000001");
+    record.occur = kNoon;
+    record.stationName = QStringLiteral("东门岗亭");
+    QString error;
+    ASSERT_TRUE(StoreSwipe(*m_runtime->dataModule(), record, &error)) << error.toStdString();
+    EXPECT_EQ(countOf(*m_runtime->dataModule(),
+                  QStringLiteral("select count(*) from HistReadCard where StationName = '东门岗亭'")),
+        1);
 }
 
 TEST_F(ReplaceDatabase, ARefusedSignInEndsTheSessionWithoutAskingAgainAtClose)

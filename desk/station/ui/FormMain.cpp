@@ -2,6 +2,7 @@
 
 #include "StatusPane.h"
 #include "SwipeListModel.h"
+#include "SwipeStationChoice.h"
 #include "SysToolsOpeners.h"
 #include "station/StationRuntime.h"
 #include "widgets/RefreshCoalescer.h"
@@ -122,6 +123,14 @@ TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
 
     auto* swipesBox = new QGroupBox(QStringLiteral("最新刷卡记录"), splitter);
     auto* swipesLayout = new QVBoxLayout(swipesBox);
+    // Stations sharing a database: every station's swipes or this one's.
+    m_swipeStations = new SwipeStationChoice(this, swipesBox);
+    swipesLayout->addWidget(m_swipeStations);
+    connect(m_swipeStations, &SwipeStationChoice::changed, this, [this](bool thisStationOnly) {
+        m_swipeModel->setThisStationOnly(thisStationOnly);
+        m_columnsSized = false;
+        refreshSwipeList();
+    });
     m_swipeView = new QTableView(swipesBox);
     m_swipeView->setObjectName(QStringLiteral("dbgrdSwipe"));
     m_swipeView->setAccessibleName(QStringLiteral("最新刷卡记录"));
@@ -172,6 +181,7 @@ TFormMain1::TFormMain1(StationRuntime& runtime, QWidget* parent)
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { flushMemo(); });
 
     m_listRefresh = new RefreshCoalescer([this] { refreshSwipeList(); }, this);
+    connect(m_swipeStations, &SwipeStationChoice::refreshDue, m_listRefresh, &RefreshCoalescer::request);
     m_memoRefresh = new RefreshCoalescer([this] { flushMemo(); }, this);
 
     layout->addWidget(m_pages, 1);
@@ -488,6 +498,7 @@ void TFormMain1::applySignedIn()
         if (index >= 0 && index < kStatusPanels)
             m_panels[static_cast<size_t>(index)]->setText(text);
     }
+    applyStationName();
     const LevelRights rights = RightsFor(op.OptLevel);
     m_pages->setTabVisible(1, rights.messageTab);
     // A button the level keeps closed says so in its tooltip.
@@ -495,6 +506,17 @@ void TFormMain1::applySignedIn()
     ApplyLevelGate(m_btnDoorIP, rights.doorHosts, op.OptLevel);
     ApplyLevelGate(m_btnSysTools, rights.systemTools, op.OptLevel);
     showInterfacePane();
+}
+
+// The station's name, in use since start-up, decides whether the live list
+// names the station of each swipe and offers the choice of stations.
+void TFormMain1::applyStationName()
+{
+    const QString& name = m_runtime.setup().options.stationName;
+    m_swipeStations->setStation(name);
+    m_swipeModel->setStation(name);
+    m_swipeModel->setThisStationOnly(m_swipeStations->thisStationOnly());
+    m_columnsSized = false;
 }
 
 void TFormMain1::refreshSwipeList()

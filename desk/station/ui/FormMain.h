@@ -23,6 +23,7 @@ class RefreshCoalescer;
 class StationRuntime;
 class StatusPane;
 class SwipeListModel;
+class SwipeStationChoice;
 
 // The station's main window: header with the network reset, the live swipe
 // list, the door-host list, the device trace memo and the status bar. It is
@@ -68,6 +69,7 @@ private:
     void onSwipeStoreState(int unstored, int failures);
     void showAlerts();
     void applySignedIn();
+    void applyStationName();
     void refreshSwipeList();
     void resetMemo(const QStringList& lines);
     void addTraceLine(const QString& line);
@@ -102,6 +104,7 @@ private:
     QTabWidget* m_pages = nullptr;
     QTableView* m_swipeView = nullptr;
     SwipeListModel* m_swipeModel = nullptr;
+    SwipeStationChoice* m_swipeStations = nullptr;
     RefreshCoalescer* m_listRefresh = nullptr;
     RefreshCoalescer* m_memoRefresh = nullptr;
     QStringList m_memoPending;

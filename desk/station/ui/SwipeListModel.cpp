@@ -54,9 +54,44 @@ QString SwipeListModel::statement()
         .arg(fields().join(QStringLiteral(", ")));
 }
 
+void SwipeListModel::setStation(const QString& name)
+{
+    beginResetModel();
+    m_station = name;
+    m_rows.clear();
+    endResetModel();
+}
+
+void SwipeListModel::setThisStationOnly(bool only)
+{
+    if (only == m_thisStationOnly)
+        return;
+    beginResetModel();
+    m_thisStationOnly = only;
+    m_rows.clear();
+    endResetModel();
+}
+
+QString SwipeListModel::listStatement() const
+{
+    if (m_station.isEmpty())
+        return statement();
+    return QStringLiteral("select top 15 idx, %1, StationName from HistReadCard%2 order by idx desc")
+        .arg(fields().join(QStringLiteral(", ")),
+            thisStationOnly() ? QStringLiteral(" where StationName = :StationName") : QString());
+}
+
+int SwipeListModel::shownColumns() const
+{
+    return m_station.isEmpty() ? kColumnCount : kColumnCount + 1;
+}
+
 bool SwipeListModel::refresh(TDataModule1& db)
 {
-    const SqlRows result = db.Query(statement());
+    SqlParams params;
+    if (thisStationOnly())
+        params.append({ QStringLiteral("StationName"), m_station });
+    const SqlRows result = db.Query(listStatement(), params);
     if (!result.ok)
         return false;
     QList<Row> rows;
@@ -106,7 +141,7 @@ void SwipeListModel::apply(const QList<Row>& rows)
             if (m_rows.at(i).values != rows.at(i).values) {
                 m_rows[i] = rows.at(i);
                 const int row = static_cast<int>(i);
-                emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+                emit dataChanged(index(row, 0), index(row, shownColumns() - 1));
             }
             ++i;
             continue;
@@ -130,7 +165,7 @@ int SwipeListModel::rowCount(const QModelIndex& parent) const
 
 int SwipeListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : shownColumns();
 }
 
 bool SwipeListModel::isRefused(int row) const
@@ -169,10 +204,10 @@ QVariant SwipeListModel::data(const QModelIndex& index, int role) const
 
 QVariant SwipeListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= shownColumns())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return QString::fromUtf16(kColumns[section].header);
+        return section < kColumnCount ? QString::fromUtf16(kColumns[section].header) : kStationHeader;
     return {};
 }
 

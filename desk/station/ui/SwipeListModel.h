@@ -36,14 +36,29 @@ public:
     explicit SwipeListModel(QObject* parent = nullptr);
     ~SwipeListModel() override;
 
+    // The header of the column that names the station a swipe came from.
+    static inline const QString kStationHeader = QStringLiteral("工作站");
+
     // The statement of the list: the newest 15 swipes, the shown columns in
     // screen order after `idx`.
     static QString statement();
     // The stored field of each shown column, in screen order.
     static QStringList fields();
 
-    // Runs the statement and merges its rows in; false (list unchanged) when
-    // the query fails.
+    // The station the list belongs to. With a name (stations sharing one
+    // database) the list gains the column "工作站" and can be narrowed to
+    // this station's swipes; without one it is the list of a single
+    // station. Both reset the list; the next refresh fills it.
+    void setStation(const QString& name);
+    const QString& station() const { return m_station; }
+    void setThisStationOnly(bool only);
+    // True only while a station name is set and the list is narrowed to it.
+    bool thisStationOnly() const { return m_thisStationOnly && !m_station.isEmpty(); }
+    // The statement refresh runs now, its station bound as :StationName.
+    QString listStatement() const;
+
+    // Runs the list's statement and merges its rows in; false (list
+    // unchanged) when the query fails.
     bool refresh(TDataModule1& db);
     // Merges rows ordered by `idx`, newest first.
     void apply(const QList<Row>& rows);
@@ -56,7 +71,11 @@ public:
     bool isRefused(int row) const;
 
 private:
+    int shownColumns() const;
+
     QList<Row> m_rows;
+    QString m_station;
+    bool m_thisStationOnly = false;
 };
 
 } // namespace desk
