@@ -58,6 +58,19 @@ public:
         return true;
     }
 
+    // The first station again, through a relay on loopback `port` in front
+    // of the server (LoopbackCut), with replies waited for `replySeconds`.
+    bool reopenFirstThrough(int port, int replySeconds = 2)
+    {
+        DatabaseOptions o = m_options;
+        o.host = QStringLiteral("127.0.0.1");
+        o.port = port;
+        o.replyTimeoutSeconds = replySeconds;
+        o.connectTimeoutSeconds = replySeconds;
+        m_db[0].close();
+        return m_db[0].openServer(o).ok;
+    }
+
     TDataModule1& first() { return m_db[0]; }
     TDataModule1& second() { return m_db[1]; }
     // The server database both use (only on the server).
