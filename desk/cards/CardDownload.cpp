@@ -4,8 +4,8 @@
 #include "data/DataModule.h"
 #include "data/RowCondition.h"
 #include "shell/LogFile.h"
-#include "shell/Prompt.h"
 #include "shell/Pacer.h"
+#include "shell/Prompt.h"
 
 namespace desk {
 
@@ -59,8 +59,8 @@ bool ApplyDownloadReport(TDataModule1& db, const CardSteps& steps, const Downloa
         db,
         [&](QString* why) {
             for (const CardDoorRow& row : std::as_const(marked)) {
-                if (!db.Exec(MarkDownloadedStatement(), MarkDownloadedParams(row.cardId, row.building, row.unit, row.delFlag),
-                        why))
+                if (!db.Exec(MarkDownloadedStatement(),
+                        MarkDownloadedParams(row.cardId, row.building, row.unit, row.delFlag), why))
                     return false;
             }
             return true;

@@ -39,8 +39,8 @@ SqlParams RowCondition::with(SqlParams params) const
 RowWrite WriteRow(TDataModule1& db, const QString& statement, const SqlParams& params, QString* error)
 {
     qint64 changed = 0;
-    const bool ok = error ? db.ExecCounted(statement, params, &changed, error)
-                          : db.ExecSqlCounted(statement, params, &changed);
+    const bool ok
+        = error ? db.ExecCounted(statement, params, &changed, error) : db.ExecSqlCounted(statement, params, &changed);
     if (!ok)
         return RowWrite::Failed;
     return changed > 0 ? RowWrite::Written : RowWrite::Changed;

@@ -13,8 +13,7 @@ namespace desk {
 
 // What an operator sees when the record they loaded was changed or removed
 // by another station before they saved: nothing was written.
-inline const QString kRecordChangedText
-    = QStringLiteral("该记录已被其他工作站修改或删除，请重新查询后再改。");
+inline const QString kRecordChangedText = QStringLiteral("该记录已被其他工作站修改或删除，请重新查询后再改。");
 
 // The part of a WHERE clause that holds only while a row still has the
 // values it was read with: " and Col = :wasCol ..." for each column, "Col is

@@ -114,13 +114,12 @@ RegisterResult ModifyResident(TDataModule1& db, qint64 idx, const ResidentInput&
         return RegisterResult::refused(p.message);
     p.params.append({ QStringLiteral("Idx"), idx });
     const RowCondition same(loaded, loaded.isEmpty() ? QStringList() : ResidentCompared());
-    return RegisterResult::of(
-        WriteRow(db,
-            QStringLiteral("update ZhuHuXinXi set UserCode = :UserCode, SwitchIdx = :SwitchIdx, DongHao = :DongHao, "
-                           "DanYuanHao = :DanYuanHao, FangHao = :FangHao, XinMing = :XinMing, GuHua = :GuHua, "
-                           "YiDongDianHua = :YiDongDianHua, BeiZhu = :BeiZhu, CardID = :CardID where Idx = :Idx")
-                + same.sql(),
-            same.with(p.params)));
+    return RegisterResult::of(WriteRow(db,
+        QStringLiteral("update ZhuHuXinXi set UserCode = :UserCode, SwitchIdx = :SwitchIdx, DongHao = :DongHao, "
+                       "DanYuanHao = :DanYuanHao, FangHao = :FangHao, XinMing = :XinMing, GuHua = :GuHua, "
+                       "YiDongDianHua = :YiDongDianHua, BeiZhu = :BeiZhu, CardID = :CardID where Idx = :Idx")
+            + same.sql(),
+        same.with(p.params)));
 }
 
 RegisterResult DeleteResident(TDataModule1& db, qint64 idx, const LoadedRow& loaded)
@@ -157,7 +156,8 @@ RegisterResult ResidentSource::add(TDataModule1& db, const RegisterFields& field
     return AddResident(db, inputOf(fields), m_converterTaken);
 }
 
-RegisterResult ResidentSource::modify(TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
+RegisterResult ResidentSource::modify(
+    TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
 {
     return ModifyResident(db, idx, inputOf(fields), m_converterTaken, loaded);
 }

@@ -157,7 +157,8 @@ RegisterResult OperatorSource::add(TDataModule1& db, const RegisterFields& field
     return RegisterResult::done();
 }
 
-RegisterResult OperatorSource::modify(TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
+RegisterResult OperatorSource::modify(
+    TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
 {
     if (idx < 0)
         return RegisterResult::refused({});

@@ -36,8 +36,9 @@ RegistryResult ModifyConverterRemark(
 {
     if (idx < 0)
         return { RegisterOutcome::NothingToDo, {} };
-    const RowWrite write = WriteRow(dm, QStringLiteral("update DefaultIP set BeiZhu = :BeiZhu where Idx = :Idx") + loaded.sql(),
-        loaded.with({ { QStringLiteral("BeiZhu"), remark }, { QStringLiteral("Idx"), idx } }));
+    const RowWrite write
+        = WriteRow(dm, QStringLiteral("update DefaultIP set BeiZhu = :BeiZhu where Idx = :Idx") + loaded.sql(),
+            loaded.with({ { QStringLiteral("BeiZhu"), remark }, { QStringLiteral("Idx"), idx } }));
     if (write == RowWrite::Failed)
         return { RegisterOutcome::DatabaseError, {} };
     if (write == RowWrite::Changed)

@@ -23,8 +23,8 @@ DoorHostInput doorHostInput(const RegisterFields& fields)
 }
 
 // The listed columns a modify or delete compares with the stored row.
-const QStringList kDoorHostCompared { QStringLiteral("IPAddr"), QStringLiteral("DongHao"),
-    QStringLiteral("DanYuanHao"), QStringLiteral("BeiZhu") };
+const QStringList kDoorHostCompared { QStringLiteral("IPAddr"), QStringLiteral("DongHao"), QStringLiteral("DanYuanHao"),
+    QStringLiteral("BeiZhu") };
 const QStringList kConverterCompared { QStringLiteral("SwitchIdx"), QStringLiteral("IP4"), QStringLiteral("BeiZhu") };
 
 // Keys the register window uses are the table's Idx, which fits an int.
@@ -65,7 +65,8 @@ RegisterResult DoorHostSource::add(TDataModule1& db, const RegisterFields& field
     return ToRegisterResult(result);
 }
 
-RegisterResult DoorHostSource::modify(TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
+RegisterResult DoorHostSource::modify(
+    TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
 {
     return ToRegisterResult(
         ModifyDoorHost(db, keyOf(idx), doorHostInput(fields), m_changes, RowCondition(loaded, kDoorHostCompared)));
@@ -95,7 +96,8 @@ RegisterResult ConverterSource::add(TDataModule1&, const RegisterFields&)
     return RegisterResult::refused({});
 }
 
-RegisterResult ConverterSource::modify(TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
+RegisterResult ConverterSource::modify(
+    TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
 {
     return ToRegisterResult(ModifyConverterRemark(db, keyOf(idx), fields.value(QStringLiteral("BeiZhu")).toString(),
         m_changes, RowCondition(loaded, kConverterCompared)));

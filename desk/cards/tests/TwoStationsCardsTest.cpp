@@ -144,9 +144,8 @@ TEST_P(TwoStationsCards, MarkOnlyOnTheRowAsItWasSent)
     addDoor(1, 2, false);
     addDoor(1, 3, false);
     addDoor(1, 4, true);
-    const CardSteps steps
-        = BuildCardSteps(*CardNumber::parse(kCard), LoadCardDoors(a(), kCard).rows.mid(0, 2),
-            LoadCardDoors(a(), kCard).rows.mid(2));
+    const CardSteps steps = BuildCardSteps(
+        *CardNumber::parse(kCard), LoadCardDoors(a(), kCard).rows.mid(0, 2), LoadCardDoors(a(), kCard).rows.mid(2));
     // Meanwhile on the other station: 1-3 withdrawn, 1-4 restored.
     ASSERT_TRUE(SetCardDoorState(b(), kCard, 1, 3, true));
     ASSERT_TRUE(SetCardDoorState(b(), kCard, 1, 4, false));
@@ -159,8 +158,7 @@ TEST_P(TwoStationsCards, MarkOnlyOnTheRowAsItWasSent)
 // The server stops while the host acknowledges: none of the run's marks is
 // stored, the operator is told once, and the rows are still to download
 // once the server is back. Marks committed before the stop stay.
-class TwoStationsOnServer : public TwoStationsCards {
-};
+class TwoStationsOnServer : public TwoStationsCards { };
 
 TEST_P(TwoStationsOnServer, ServerStoppedMidDownloadLeavesNoMarkSet)
 {
@@ -191,8 +189,8 @@ TEST_P(TwoStationsOnServer, ServerStoppedMidDownloadLeavesNoMarkSet)
 INSTANTIATE_TEST_SUITE_P(Engines, TwoStationsCards, ::testing::Values(SqlEngine::SQLite, SqlEngine::PostgreSQL),
     [](const auto& info) { return info.param == SqlEngine::SQLite ? "SQLite" : "PostgreSQL"; });
 
-INSTANTIATE_TEST_SUITE_P(Engines, TwoStationsOnServer, ::testing::Values(SqlEngine::PostgreSQL),
-    [](const auto&) { return "PostgreSQL"; });
+INSTANTIATE_TEST_SUITE_P(
+    Engines, TwoStationsOnServer, ::testing::Values(SqlEngine::PostgreSQL), [](const auto&) { return "PostgreSQL"; });
 
 } // namespace
 } // namespace desk::test

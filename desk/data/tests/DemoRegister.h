@@ -59,8 +59,8 @@ public:
     RegisterResult remove(TDataModule1& db, qint64 idx, const LoadedRow& loaded) override
     {
         const RowCondition same(loaded, kColumns);
-        return RegisterResult::of(WriteRow(
-            db, QStringLiteral("delete from Demo where Idx = :Idx") + same.sql(), same.with({ { QStringLiteral("Idx"), idx } })));
+        return RegisterResult::of(WriteRow(db, QStringLiteral("delete from Demo where Idx = :Idx") + same.sql(),
+            same.with({ { QStringLiteral("Idx"), idx } })));
     }
 
     inline static const QStringList kColumns { QStringLiteral("Name"), QStringLiteral("Note") };

@@ -1,5 +1,5 @@
-#include "data/RegisterFlow.h"
 #include "data/RowCondition.h"
+#include "data/RegisterFlow.h"
 #include "data/tests/DemoRegister.h"
 
 #include "testkit/ScopedSeams.h"
@@ -82,7 +82,8 @@ TEST_P(RowConditions, ConditionComparesNullsAndTextsAsListed)
         ASSERT_TRUE(DemoRegister::insert(a(), QStringLiteral("N"), c.stored));
         const SqlRows read = a().Query(QStringLiteral("select Idx, Name, Note from Demo"));
         ASSERT_EQ(read.size(), 1);
-        ASSERT_TRUE(b().Exec(QStringLiteral("update Demo set Note = :Note"), { { QStringLiteral("Note"), c.otherStation } }));
+        ASSERT_TRUE(
+            b().Exec(QStringLiteral("update Demo set Note = :Note"), { { QStringLiteral("Note"), c.otherStation } }));
         const RowCondition same(read, 0, { QStringLiteral("Name"), QStringLiteral("Note") });
         const RowWrite w = WriteRow(a(), QStringLiteral("update Demo set Name = 'M' where Idx = :Idx") + same.sql(),
             same.with({ { QStringLiteral("Idx"), read.value(0, QStringLiteral("Idx")) } }));
@@ -186,14 +187,16 @@ TEST_P(RowConditions, LockedAddSeesTheOtherStationsRow)
         return !refused && DemoRegister::insert(a(), QStringLiteral("Gate"));
     }));
     EXPECT_TRUE(refused);
-    EXPECT_TRUE(WithTableLocked(a(), QStringLiteral("Demo"), [&] { return DemoRegister::insert(a(), QStringLiteral("Door")); }));
+    EXPECT_TRUE(WithTableLocked(
+        a(), QStringLiteral("Demo"), [&] { return DemoRegister::insert(a(), QStringLiteral("Door")); }));
     EXPECT_EQ(DemoRegister::names(b()), (QStringList { QStringLiteral("Gate"), QStringLiteral("Door") }));
     // The next write runs outside any transaction again.
     EXPECT_TRUE(a().beginTransaction());
     EXPECT_TRUE(a().commit());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RowConditions, ::testing::Values(SqlEngine::SQLite, SqlEngine::PostgreSQL), engineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, RowConditions, ::testing::Values(SqlEngine::SQLite, SqlEngine::PostgreSQL), engineName);
 
 } // namespace
 } // namespace desk::test

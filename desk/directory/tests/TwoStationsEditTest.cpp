@@ -58,8 +58,7 @@ std::vector<RegisterCase> cases()
     return {
         { "Residents", [] { return std::make_unique<ResidentSource>(); },
             [](TDataModule1& db) {
-                return seedHost(db)
-                    && AddResident(db, { 1, 2, 301, QStringLiteral("王伟"), {}, {}, {}, {} }).ok;
+                return seedHost(db) && AddResident(db, { 1, 2, 301, QStringLiteral("王伟"), {}, {}, {}, {} }).ok;
             },
             fields({ { "DongHao", 1 }, { "DanYuanHao", 2 }, { "FangHao", 301 }, { "XinMing", QStringLiteral("王伟") },
                 { "GuHua", QStringLiteral("111") } }),
@@ -146,8 +145,8 @@ TEST_P(TwoStationsEdit, SecondSaveOrDeleteIsRefusedAndTheFirstsValuesStand)
             EXPECT_TRUE(refused.changedElsewhere);
             EXPECT_EQ(refused.message, kRecordChangedText);
             const QString firsts = c.firstFields.value(c.column).toString();
-            const SqlRows stored
-                = two.second().Query(QStringLiteral("select ") + c.column + QStringLiteral(" from ") + tableOf(QString::fromLatin1(c.name)));
+            const SqlRows stored = two.second().Query(
+                QStringLiteral("select ") + c.column + QStringLiteral(" from ") + tableOf(QString::fromLatin1(c.name)));
             ASSERT_EQ(stored.size(), 1);
             EXPECT_EQ(stored.value(0, c.column).toString(), firsts);
             // Listed again: the second operator's fields show the first's values.

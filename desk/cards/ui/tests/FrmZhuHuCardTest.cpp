@@ -196,7 +196,8 @@ TEST_F(ZhuHuCardWindow, CardEditedOnBothStationsGivesTheSecondOperatorTheMessage
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().XinMing, QStringLiteral("张三丰"));
     // Read again: the second window shows the first operator's values.
-    EXPECT_EQ(otherGrid->model()->index(otherGrid->currentIndex().row(), 3).data().toString(), QStringLiteral("张三丰"));
+    EXPECT_EQ(
+        otherGrid->model()->index(otherGrid->currentIndex().row(), 3).data().toString(), QStringLiteral("张三丰"));
     EXPECT_EQ(otherName->text(), QStringLiteral("张三丰"));
     testkit::saveWindowShot(other, QStringLiteral("card-register-changed"));
 
