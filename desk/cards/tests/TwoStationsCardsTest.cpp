@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 // The card register and the download marks with two stations on one
 // database, on both engines.
@@ -134,6 +135,30 @@ TEST_P(TwoStationsCards, CardAddedOnTheOtherStationIsRegisteredAlready)
     EXPECT_EQ(b().Query(QStringLiteral("select idx from ZhuHuCard")).size(), 1);
     EXPECT_TRUE(b().Query(QStringLiteral("select Idx from ZhuHuXinXi")).isEmpty()) << "nothing of the refused add";
     EXPECT_TRUE(m_prompt.shown().isEmpty()) << m_prompt.texts().join(u'\n').toStdString();
+}
+
+// Both stations add the same card at the same moment: the second waits for
+// the first's step and then finds the card registered. The second station
+// runs on a thread of its own, as it would on its own machine.
+TEST_P(TwoStationsCards, SameCardAddedAtOnceIsStoredOnce)
+{
+    CardEntry e;
+    e.DongHao = QStringLiteral("1");
+    e.DanYuanHao = QStringLiteral("2");
+    e.FangHao = QStringLiteral("301");
+    e.CardID = kCard;
+    CardRegisterResult second;
+    std::thread other;
+    const bool committed = WithTableLocked(a(), QStringLiteral("ZhuHuCard"), [&] {
+        // The first station holds the step; the other one starts its add now.
+        other = std::thread([&] { second = AddCard(b(), e); });
+        return AddCard(a(), e).ok;
+    });
+    other.join();
+    EXPECT_TRUE(committed);
+    EXPECT_FALSE(second.ok);
+    EXPECT_EQ(second.message, kCardTakenText);
+    EXPECT_EQ(a().Query(QStringLiteral("select idx from ZhuHuCard")).size(), 1);
 }
 
 // A mark is set only on the row as it was sent: a row the other station
