@@ -1,3 +1,4 @@
+#include "cards/CardCsv.h"
 #include "cards/CardDoorState.h"
 #include "cards/CardDownload.h"
 #include "cards/CardRegister.h"
@@ -7,6 +8,9 @@
 #include "testkit/ScopedSeams.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/TwoStations.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +213,55 @@ TEST_P(TwoStationsOnServer, ServerStoppedMidDownloadLeavesNoMarkSet)
     relay.resume();
     EXPECT_EQ(marks(b()), (QList<bool> { true, false }));
     EXPECT_EQ(marks(a()), (QList<bool> { true, false })) << "the station reconnects";
+}
+
+// The server stops while the card file is read: nothing of the file is
+// stored and the message says so; a server back before the lines are
+// stored takes them all on the connection made again.
+struct ImportCut {
+    const char* name;
+    bool backBeforeTheCommit;
+};
+
+TEST_P(TwoStationsOnServer, ServerStoppedMidImport)
+{
+    for (const ImportCut c : { ImportCut { "StaysAway", false }, ImportCut { "BackBeforeTheCommit", true } }) {
+        SCOPED_TRACE(c.name);
+        testkit::LoopbackCut relay(m_two.serverOptions().port);
+        ASSERT_TRUE(m_two.reopenFirstThrough(relay.port()));
+        ASSERT_TRUE(b().Exec(QStringLiteral("delete from CardidNDoor"), {}));
+        QString text = kCardCsvHeader + QStringLiteral("\r\n");
+        const int lines = 1500;
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("1,1,%1,%2,名%1,,\r\n").arg(i).arg(5000 + i);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("in.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        bool cut = false;
+        const CsvImportResult result = ImportCardCsv(a(), { 4, 4 }, path, [&](int, int) {
+            if (cut)
+                return;
+            cut = true;
+            relay.cut();
+            if (c.backBeforeTheCommit)
+                relay.resume();
+        });
+        ASSERT_TRUE(cut);
+        relay.resume();
+        const qsizetype stored = b().Query(QStringLiteral("select CardID from CardidNDoor")).size();
+        if (c.backBeforeTheCommit) {
+            EXPECT_TRUE(result.ok) << result.message.toStdString();
+            EXPECT_EQ(stored, lines);
+        } else {
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(result.message.startsWith(QStringLiteral("执行错误："))) << result.message.toStdString();
+            EXPECT_TRUE(result.message.endsWith(QStringLiteral("已导入 0 行"))) << result.message.toStdString();
+            EXPECT_EQ(stored, 0);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TwoStationsCards, ::testing::Values(SqlEngine::SQLite, SqlEngine::PostgreSQL),
