@@ -3,6 +3,7 @@
 #include "operators/Operators.h"
 #include "registry/ConverterRegister.h"
 #include "registry/DoorHostRegister.h"
+#include "registry/DoorHosts.h"
 #include "registry/RegistrySources.h"
 
 #include "testkit/ScopedSeams.h"
@@ -174,6 +175,42 @@ TEST_P(TwoStationsEdit, AddOfWhatTheOtherStationJustAddedIsADuplicate)
         EXPECT_EQ(r.message, c.duplicate);
     }
     EXPECT_TRUE(m_prompt.shown().isEmpty()) << m_prompt.texts().join(u'\n').toStdString();
+}
+
+// Two stations' publications end one after the other: the marks show the
+// hosts of the one that ended last, never a mix of both.
+TEST_P(TwoStationsEdit, PublicationMarksShowOnePublicationsHosts)
+{
+    TwoStations two;
+    DESK_OPEN_TWO_STATIONS(two, GetParam());
+    for (int unit = 1; unit <= 3; ++unit)
+        ASSERT_TRUE(two.first().Exec(
+            QStringLiteral("insert into DoorIP (IPAddr, DongHao, DanYuanHao, DownloadStatus) values (1, 1, :u, 0)"),
+            { { QStringLiteral("u"), unit } }));
+    const auto marked = [&] {
+        QList<int> units;
+        for (const DoorHost& h : LoadDoorList(two.second()).rows) {
+            if (h.DownloadStatus)
+                units.append(h.DanYuanHao);
+        }
+        return units;
+    };
+    struct Step {
+        TDataModule1* station;
+        int unit;
+        bool allHosts;
+        QList<int> marked;
+    };
+    const Step steps[] = {
+        { &two.first(), 1, false, { 1 } },
+        { &two.second(), 3, false, { 3 } },
+        { &two.first(), 0, true, { 1, 2, 3 } },
+        { &two.second(), 2, false, { 2 } },
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(MarkPublicationReached(*step.station, 1, step.unit, step.allHosts));
+        EXPECT_EQ(marked(), step.marked);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TwoStationsEdit, ::testing::Values(SqlEngine::SQLite, SqlEngine::PostgreSQL),
