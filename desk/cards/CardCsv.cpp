@@ -127,7 +127,10 @@ public:
             *error = QStringLiteral("无法开始事务");
             return false;
         }
-        const bool ok = stage(error) && apply(error);
+        // The staging table is made in the transaction that fills it: a
+        // connection made again since the import began (a server restarted
+        // meanwhile) has none of the temporary tables of the one before.
+        const bool ok = prepare(error) && stage(error) && apply(error);
         if (!ok || !m_db.commit()) {
             m_db.rollback();
             if (error->isEmpty())

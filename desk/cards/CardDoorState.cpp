@@ -73,13 +73,22 @@ bool SetDownloadFlag(TDataModule1& db, const QString& cardId, int building, int 
         QStringLiteral("update CardidNDoor set DownloadFlag = :DownloadFlag where ") + kRowCondition, params);
 }
 
-bool MarkDownloaded(TDataModule1& db, const QString& cardId, int building, int unit, bool delFlagSent)
+QString MarkDownloadedStatement()
+{
+    return QStringLiteral("update CardidNDoor set DownloadFlag = true where ") + kRowCondition
+        + QStringLiteral(" and DelFlag = :DelFlag");
+}
+
+SqlParams MarkDownloadedParams(const QString& cardId, int building, int unit, bool delFlagSent)
 {
     SqlParams params = rowParams(cardId, building, unit);
     params.append({ QStringLiteral("DelFlag"), delFlagSent ? 1 : 0 });
-    return db.ExecSql(QStringLiteral("update CardidNDoor set DownloadFlag = true where ") + kRowCondition
-            + QStringLiteral(" and DelFlag = :DelFlag"),
-        params);
+    return params;
+}
+
+bool MarkDownloaded(TDataModule1& db, const QString& cardId, int building, int unit, bool delFlagSent)
+{
+    return db.ExecSql(MarkDownloadedStatement(), MarkDownloadedParams(cardId, building, unit, delFlagSent));
 }
 
 bool WithdrawSwipedCard(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardNumber.h"
+#include "data/DataModule.h"
 
 #include <QList>
 #include <QString>
@@ -49,6 +50,9 @@ bool SetDownloadFlag(TDataModule1& db, const QString& cardId, int building, int 
 // true, only while the row still has that state (a row moved meanwhile stays
 // pending for its new state).
 bool MarkDownloaded(TDataModule1& db, const QString& cardId, int building, int unit, bool delFlagSent);
+// MarkDownloaded's statement and values, for a run's marks in one transaction.
+QString MarkDownloadedStatement();
+SqlParams MarkDownloadedParams(const QString& cardId, int building, int unit, bool delFlagSent);
 
 // A swipe found an expired card: record the withdrawal at the reporting
 // host (DelFlag true, DownloadFlag false, the row made when the station had

@@ -2,7 +2,10 @@
 
 #include "Cards.h"
 #include "data/DataModule.h"
+#include "data/RowCondition.h"
+#include "shell/LogFile.h"
 #include "shell/Pacer.h"
+#include "shell/Prompt.h"
 
 namespace desk {
 
@@ -42,29 +45,64 @@ CardSteps BuildCardSteps(
     return s;
 }
 
-void ApplyDownloadReport(TDataModule1& db, const CardSteps& steps, const DownloadReport& report)
+bool ApplyDownloadReport(TDataModule1& db, const CardSteps& steps, const DownloadReport& report, bool tell)
 {
+    QList<CardDoorRow> marked;
     for (const int id : report.acknowledgedIds) {
-        if (id < 0 || id >= steps.rows.size())
-            continue;
-        const CardDoorRow& row = steps.rows[id];
-        MarkDownloaded(db, row.cardId, row.building, row.unit, row.delFlag);
+        if (id >= 0 && id < steps.rows.size())
+            marked.append(steps.rows[id]);
     }
+    if (marked.isEmpty())
+        return true;
+    QString error;
+    const bool stored = InOneTransaction(
+        db,
+        [&](QString* why) {
+            for (const CardDoorRow& row : std::as_const(marked)) {
+                if (!db.Exec(MarkDownloadedStatement(),
+                        MarkDownloadedParams(row.cardId, row.building, row.unit, row.delFlag), why))
+                    return false;
+            }
+            return true;
+        },
+        &error);
+    if (stored)
+        return true;
+    if (const TssnRWLogFile* log = db.operationLog()) {
+        log->Write(kMarksNotSavedText);
+        log->Write(error);
+    }
+    if (tell)
+        prompt().warning(kMarksNotSavedText, PromptButtons::Ok);
+    return false;
 }
 
 void ApplyAfterDownload(TDataModule1& db, const CardSteps& steps, const DownloadReport& deletes, AfterDownload choice)
 {
     if (choice == AfterDownload::KeepAll)
         return;
-    for (const int id : deletes.acknowledgedIds) {
-        if (id < 0 || id >= steps.rows.size() || !steps.rows[id].delFlag)
-            continue;
-        const CardDoorRow& row = steps.rows[id];
-        // Still withdrawn and acknowledged: a row restored during the wait stays.
-        db.ExecSql(QStringLiteral("delete from CardidNDoor where CardID = :CardID and DongHao = :DongHao and "
-                                  "DanYuanHao = :DanYuanHao and DelFlag = true and DownloadFlag = true"),
-            { { QStringLiteral("CardID"), row.cardId }, { QStringLiteral("DongHao"), row.building },
-                { QStringLiteral("DanYuanHao"), row.unit } });
+    QString error;
+    const bool stored = InOneTransaction(
+        db,
+        [&](QString* why) {
+            for (const int id : deletes.acknowledgedIds) {
+                if (id < 0 || id >= steps.rows.size() || !steps.rows[id].delFlag)
+                    continue;
+                const CardDoorRow& row = steps.rows[id];
+                // Still withdrawn and acknowledged: a row restored during the wait stays.
+                if (!db.Exec(QStringLiteral("delete from CardidNDoor where CardID = :CardID and DongHao = :DongHao "
+                                            "and DanYuanHao = :DanYuanHao and DelFlag = true and DownloadFlag = true"),
+                        { { QStringLiteral("CardID"), row.cardId }, { QStringLiteral("DongHao"), row.building },
+                            { QStringLiteral("DanYuanHao"), row.unit } },
+                        why))
+                    return false;
+            }
+            return true;
+        },
+        &error);
+    if (!stored) {
+        if (const TssnRWLogFile* log = db.operationLog())
+            log->Write(error);
     }
 }
 
@@ -95,11 +133,12 @@ CardDownloadResult DownloadCardLists(UserCardLists& lists, DownloadRun& run, Dow
     const CardSteps steps = BuildCardSteps(card, lists.authorised(), lists.withdrawn());
     result.ran = true;
     result.adds = run.run(steps.adds, kCardListPolicy, authorisedObserver);
-    ApplyDownloadReport(lists.db(), steps, result.adds);
+    const bool addsStored = ApplyDownloadReport(lists.db(), steps, result.adds);
     if (!endsDownload(result.adds)) {
         pacer().sleep(kBetweenListsMs);
         result.deletes = run.run(steps.deletes, kCardListPolicy, withdrawnObserver);
-        ApplyDownloadReport(lists.db(), steps, result.deletes);
+        // The operator has been told once already.
+        ApplyDownloadReport(lists.db(), steps, result.deletes, addsStored);
     }
     if (result.adds.end == RunEnd::Refused)
         result.message = result.adds.refusalText;

@@ -40,10 +40,21 @@ struct CardSteps {
 CardSteps BuildCardSteps(
     const CardNumber& card, const QList<CardDoorRow>& authorised, const QList<CardDoorRow>& withdrawn);
 
+// Shown once when a run's marks could not be stored (the database went away
+// during the download): none of them is, the rows stay to download.
+inline const QString kMarksNotSavedText
+    = QStringLiteral("下载结果没有存入数据库，这些记录仍为待下载，请在数据库恢复后重新下载。");
+
 // A run's report applied to the rows: DownloadFlag true for the steps
-// acknowledged in this run, for the state that was sent.
-void ApplyDownloadReport(TDataModule1& db, const CardSteps& steps, const DownloadReport& report);
-// The after-download choice, over the deletes acknowledged in `report`.
+// acknowledged in this run, only on a row still in the state that was sent
+// (a row another station changed meanwhile stays to download). The marks of
+// one report are one transaction: false when they could not be stored, then
+// none is, the reason goes to the operation log and, with `tell`, the
+// operator sees kMarksNotSavedText.
+bool ApplyDownloadReport(TDataModule1& db, const CardSteps& steps, const DownloadReport& report, bool tell = true);
+// The after-download choice, over the deletes acknowledged in `report`, in
+// one transaction; a failure leaves every row (logged, not shown: the rows
+// are safe as they are).
 void ApplyAfterDownload(TDataModule1& db, const CardSteps& steps, const DownloadReport& deletes, AfterDownload choice);
 
 struct CardDownloadResult {

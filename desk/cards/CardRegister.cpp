@@ -3,6 +3,7 @@
 #include "CardDoorState.h"
 #include "Cards.h"
 #include "data/DataModule.h"
+#include "data/RowCondition.h"
 #include "shell/LogFile.h"
 
 namespace desk {
@@ -137,6 +138,43 @@ bool cardTaken(TDataModule1& db, const QString& cardId, int exceptIdx)
     return !rows.ok || !rows.isEmpty();
 }
 
+// The stored row as read now: the values the row condition of the write
+// compares (raw, nulls kept) and the row as the windows show it.
+struct Stored {
+    SqlRows raw;
+    CardRow row;
+};
+
+std::optional<Stored> storedRow(TDataModule1& db, int idx)
+{
+    Stored s;
+    s.raw = db.Query(QStringLiteral("select ") + kColumns + QStringLiteral(" from ZhuHuCard where idx = :idx"),
+        { { QStringLiteral("idx"), idx } });
+    const QList<CardRow> rows = cardRows(s.raw);
+    if (rows.isEmpty())
+        return std::nullopt;
+    s.row = rows.first();
+    return s;
+}
+
+bool sameRow(const CardRow& a, const CardRow& b)
+{
+    return a.idx == b.idx && a.DongHao == b.DongHao && a.DanYuanHao == b.DanYuanHao && a.FangHao == b.FangHao
+        && a.CardID == b.CardID && a.XinMing == b.XinMing && a.GuanXi == b.GuanXi && a.DianHua == b.DianHua
+        && a.BeiZhu == b.BeiZhu && a.ExpDate == b.ExpDate;
+}
+
+// Every stored column but the key.
+RowCondition unchanged(const Stored& s)
+{
+    return RowCondition(s.raw, 0, kColumns.split(QStringLiteral(", ")).mid(1));
+}
+
+CardRegisterResult changedElsewhere()
+{
+    return { false, kRecordChangedText, 0, true };
+}
+
 CardRegisterResult writeFailed(TDataModule1& db, const QString& statement)
 {
     if (const TssnRWLogFile* log = db.operationLog()) {
@@ -177,11 +215,31 @@ std::optional<CardRow> CardRowByIdx(TDataModule1& db, int idx)
     return found.first();
 }
 
+namespace {
+CardRegisterResult addLocked(TDataModule1& db, const CardEntry& entry, const Validated& v, bool addResident);
+} // namespace
+
 CardRegisterResult AddCard(TDataModule1& db, const CardEntry& entry, bool addResident)
 {
     const Validated v = validate(entry);
     if (!v.error.isEmpty())
         return { false, v.error };
+    // The look-up for the number and the insert are one step: a card another
+    // station adds at the same moment is refused as already registered.
+    CardRegisterResult result;
+    const bool committed = WithTableLocked(db, QStringLiteral("ZhuHuCard"), [&] {
+        result = addLocked(db, entry, v, addResident);
+        return result.ok;
+    });
+    if (result.ok && !committed)
+        return writeFailed(db, QStringLiteral("COMMIT"));
+    return result;
+}
+
+namespace {
+
+CardRegisterResult addLocked(TDataModule1& db, const CardEntry& entry, const Validated& v, bool addResident)
+{
     if (cardTaken(db, v.CardID, -1))
         return { false, kCardTakenText };
 
@@ -220,20 +278,18 @@ CardRegisterResult AddCard(TDataModule1& db, const CardEntry& entry, bool addRes
     return { true, {}, added.ok && !added.isEmpty() ? added.value(0, QStringLiteral("idx")).toInt() : 0 };
 }
 
-CardRegisterResult EditCard(TDataModule1& db, int idx, const CardEntry& entry)
+} // namespace
+
+CardRegisterResult EditCard(TDataModule1& db, int idx, const CardEntry& entry, const CardRow* loaded)
 {
-    const auto stored = CardRowByIdx(db, idx);
+    const std::optional<Stored> stored = storedRow(db, idx);
     if (!stored)
-        return { false, {} };
+        return loaded ? changedElsewhere() : CardRegisterResult { false, {} };
+    if (loaded && !sameRow(stored->row, *loaded))
+        return changedElsewhere();
     const Validated v = validate(entry);
     if (!v.error.isEmpty())
         return { false, v.error };
-    if (v.CardID != stored->CardID) {
-        if (HasCardDoors(db, stored->CardID))
-            return { false, kCardAuthorisedText };
-        if (cardTaken(db, v.CardID, idx))
-            return { false, kCardTakenText };
-    }
 
     SqlParams params = { { QStringLiteral("DongHao"), v.DongHao }, { QStringLiteral("DanYuanHao"), v.DanYuanHao },
         { QStringLiteral("FangHao"), v.FangHao }, { QStringLiteral("CardID"), v.CardID },
@@ -246,25 +302,64 @@ CardRegisterResult EditCard(TDataModule1& db, int idx, const CardEntry& entry)
         relation = QStringLiteral(", GuanXi = :GuanXi");
         params.append({ QStringLiteral("GuanXi"), *entry.GuanXi });
     }
+    const RowCondition same = unchanged(*stored);
     const QString update = QStringLiteral("update ZhuHuCard set DongHao = :DongHao, DanYuanHao = :DanYuanHao, "
                                           "FangHao = :FangHao, CardID = :CardID, XinMing = :XinMing, DianHua = "
                                           ":DianHua, BeiZhu = :BeiZhu, ExpDate = :ExpDate")
-        + relation + QStringLiteral(" where idx = :idx");
-    if (!db.Exec(update, params))
+        + relation + QStringLiteral(" where idx = :idx") + same.sql();
+    // A new number is checked and written in one step, so another station
+    // cannot take it in between.
+    CardRegisterResult result;
+    const bool committed = WithTableLocked(db, QStringLiteral("ZhuHuCard"), [&] {
+        if (v.CardID != stored->row.CardID) {
+            if (HasCardDoors(db, stored->row.CardID)) {
+                result = { false, kCardAuthorisedText };
+                return false;
+            }
+            if (cardTaken(db, v.CardID, idx)) {
+                result = { false, kCardTakenText };
+                return false;
+            }
+        }
+        QString error;
+        switch (WriteRow(db, update, same.with(params), &error)) {
+        case RowWrite::Written:
+            result = { true, {}, idx };
+            return true;
+        case RowWrite::Changed:
+            result = changedElsewhere();
+            return false;
+        case RowWrite::Failed:
+            break;
+        }
+        result = writeFailed(db, update);
+        return false;
+    });
+    if (result.ok && !committed)
         return writeFailed(db, update);
-    return { true, {}, idx };
+    return result;
 }
 
-CardRegisterResult DeleteCard(TDataModule1& db, int idx)
+CardRegisterResult DeleteCard(TDataModule1& db, int idx, const CardRow* loaded)
 {
-    const auto stored = CardRowByIdx(db, idx);
+    const std::optional<Stored> stored = storedRow(db, idx);
     if (!stored)
-        return { false, {} };
-    if (HasCardDoors(db, stored->CardID))
+        return loaded ? changedElsewhere() : CardRegisterResult { false, {} };
+    if (loaded && !sameRow(stored->row, *loaded))
+        return changedElsewhere();
+    if (HasCardDoors(db, stored->row.CardID))
         return { false, kCardAuthorisedText };
-    if (!db.ExecSql(QStringLiteral("delete from ZhuHuCard where idx = :idx"), { { QStringLiteral("idx"), idx } }))
-        return { false, {} };
-    return { true, {}, idx };
+    const RowCondition same = unchanged(*stored);
+    switch (WriteRow(db, QStringLiteral("delete from ZhuHuCard where idx = :idx") + same.sql(),
+        same.with({ { QStringLiteral("idx"), idx } }))) {
+    case RowWrite::Written:
+        return { true, {}, idx };
+    case RowWrite::Changed:
+        return changedElsewhere();
+    case RowWrite::Failed:
+        break;
+    }
+    return { false, {} };
 }
 
 CardRegisterResult DeleteSearchedCards(TDataModule1& db, const CardSearch& search, const QString& confirmation)

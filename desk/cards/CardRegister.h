@@ -61,6 +61,9 @@ struct CardRegisterResult {
     bool ok = false;
     QString message;
     int idx = 0; // the row added or edited
+    // Another station changed or removed the row since it was loaded
+    // (`message` is kRecordChangedText): nothing was written.
+    bool changedElsewhere = false;
 };
 
 struct CardSearchResult {
@@ -95,10 +98,14 @@ std::optional<CardRow> CardRowByIdx(TDataModule1& db, int idx);
 CardRegisterResult AddCard(TDataModule1& db, const CardEntry& entry, bool addResident = false);
 // Edit of row `idx`, validated as add. A change of the card number is refused
 // while `CardidNDoor` holds rows for the stored number (they would be
-// orphaned) and when another row has the new number.
-CardRegisterResult EditCard(TDataModule1& db, int idx, const CardEntry& entry);
+// orphaned) and when another row has the new number. With `loaded` (the row
+// as the window showed it) nothing is written when the stored row differs
+// from it or is gone (changedElsewhere); without it, the row as read at the
+// start of the call must still stand when the update runs.
+CardRegisterResult EditCard(TDataModule1& db, int idx, const CardEntry& entry, const CardRow* loaded = nullptr);
 // Delete of row `idx`; refused while `CardidNDoor` holds rows for its number.
-CardRegisterResult DeleteCard(TDataModule1& db, int idx);
+// `loaded` as for EditCard.
+CardRegisterResult DeleteCard(TDataModule1& db, int idx, const CardRow* loaded = nullptr);
 // Deletes every row the search finds, when `confirmation` is exactly "yes";
 // refused as a whole when any of them is still authorised somewhere.
 CardRegisterResult DeleteSearchedCards(TDataModule1& db, const CardSearch& search, const QString& confirmation);

@@ -1,6 +1,7 @@
 #include "UserCardLists.h"
 
 #include "data/DataModule.h"
+#include "data/RowCondition.h"
 #include "link/DownloadRun.h"
 #include "shell/LogFile.h"
 
@@ -103,11 +104,26 @@ AuthResult UserCardLists::authoriseAll(const QList<DoorUnit>& doors)
         if (const QString range = UnitRangeText(door); !range.isEmpty())
             return { false, range };
     }
-    for (const DoorUnit& door : doors) {
-        if (const AuthResult r = insert(door); !r.ok) {
-            reload();
-            return r;
+    // All the doors or none, and the look-up for a row and its insert as one
+    // step: another station authorising the same card there at the same
+    // moment makes no second row.
+    AuthResult failed { true, {} };
+    const bool stored = WithTableLocked(m_db, QStringLiteral("CardidNDoor"), [&] {
+        for (const DoorUnit& door : doors) {
+            if (const AuthResult r = insert(door); !r.ok) {
+                failed = r;
+                return false;
+            }
         }
+        return true;
+    });
+    if (!failed.ok) {
+        reload();
+        return failed;
+    }
+    if (!stored) {
+        reload();
+        return { false, kUnitWriteErrorText };
     }
     return done(true);
 }

@@ -429,6 +429,7 @@ struct TDataModule1::Cache {
     std::unique_ptr<pg::Link> server;
     pg::ServerAddress address;
     std::unordered_map<QString, ServerEntry> serverEntries;
+    qint64 changed = 0; // rows written by the last statement run
 
     // Prepared statements would pin the old schema; dropped on every schema
     // change and before the connection closes.
@@ -810,6 +811,7 @@ bool TDataModule1::runPrepared(Entry& e, const SqlParams& params, QString* error
     sqlite3_reset(st);
     if (rows)
         rows->columns = e.columns;
+    m_cache->changed = ok && !sqlite3_stmt_readonly(st) ? sqlite3_changes64(handle) : 0;
     return ok;
 }
 
@@ -849,6 +851,7 @@ bool TDataModule1::runOnServer(const QString& statement, const SqlParams& params
     pg::Result result;
     // Inside a transaction the link runs each statement under a savepoint.
     const bool ok = link.exec(e.numbered.text, values, !e.schemaChange, rows ? &result : nullptr, error);
+    m_cache->changed = ok ? link.changedRows() : 0;
     // Prepared statements would keep the old row shape.
     if (ok && e.schemaChange)
         link.dropPrepared();
@@ -935,6 +938,25 @@ bool TDataModule1::ExecSql(const QString& statement, const SqlParams& params)
 bool TDataModule1::Exec(const QString& statement, const SqlParams& params, QString* error)
 {
     return run(statement, params, error, nullptr);
+}
+
+bool TDataModule1::ExecCounted(const QString& statement, const SqlParams& params, qint64* changed, QString* error)
+{
+    if (m_cache)
+        m_cache->changed = 0;
+    const bool ok = run(statement, params, error, nullptr);
+    if (changed)
+        *changed = ok && m_cache ? m_cache->changed : 0;
+    return ok;
+}
+
+bool TDataModule1::ExecSqlCounted(const QString& statement, const SqlParams& params, qint64* changed)
+{
+    QString error;
+    if (ExecCounted(statement, params, changed, &error))
+        return true;
+    reportFailure(statement, error);
+    return false;
 }
 
 SqlRows TDataModule1::Query(const QString& statement, const SqlParams& params)

@@ -112,6 +112,14 @@ public:
     // caller reports with its own texts. `error` receives the engine's message.
     [[nodiscard]] bool Exec(const QString& statement, const SqlParams& params, QString* error = nullptr);
 
+    // Exec() that also gives the rows the statement inserted, changed or
+    // deleted (`changed`, 0 on failure): a write conditioned on the values a
+    // row was read with touches none when another station changed it.
+    [[nodiscard]] bool ExecCounted(
+        const QString& statement, const SqlParams& params, qint64* changed, QString* error = nullptr);
+    // The same with the executor's failure report (ExecSql).
+    bool ExecSqlCounted(const QString& statement, const SqlParams& params, qint64* changed);
+
     // Runs a query with bound values and reads all rows (dsTemp1 / dsCom1).
     SqlRows Query(const QString& statement, const SqlParams& params = {});
 

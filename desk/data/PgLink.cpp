@@ -182,6 +182,7 @@ struct Link::Impl {
     bool lost = false; // the connection dropped inside that transaction
     bool abandoned = false; // a reply did not come in time: the connection is given up
     int replyTimeoutMs = 30000;
+    qint64 changed = 0; // the rows of the last exec()
 
     // The result of the command just sent, waiting at most the reply
     // timeout: the first failing result, or the last one. Null, with
@@ -447,6 +448,7 @@ bool Link::exec(const QString& sql, const QVariantList& values, bool prepare, Re
 {
     QString local;
     QString* err = error ? error : &local;
+    d->changed = 0;
     if (!ensureConnected(err))
         return false;
     const int count = static_cast<int>(values.size());
@@ -517,7 +519,14 @@ bool Link::exec(const QString& sql, const QVariantList& values, bool prepare, Re
     }
     if (rows)
         readRows(r.get(), rows);
+    if (PQresultStatus(r.get()) == PGRES_COMMAND_OK)
+        d->changed = QByteArray(PQcmdTuples(r.get())).toLongLong();
     return true;
+}
+
+qint64 Link::changedRows() const
+{
+    return d->changed;
 }
 
 bool Link::simple(const QString& sql, QString* error)

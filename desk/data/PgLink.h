@@ -55,6 +55,9 @@ public:
     // Runs one statement with `values` bound in order. `prepare` keeps it
     // prepared for the next run of the same text. `rows` may be null.
     bool exec(const QString& sql, const QVariantList& values, bool prepare, Result* rows, QString* error);
+    // The rows the last successful exec() inserted, changed or deleted (0
+    // for a query or a failure).
+    qint64 changedRows() const;
     // Runs statements without values (transaction control, schema changes).
     bool simple(const QString& sql, QString* error);
     // Forgets every prepared statement (after a schema change).

@@ -47,6 +47,17 @@ RegisterFields RegisterFlow::rowValues(int row) const
     return values;
 }
 
+LoadedRow RegisterFlow::loadedValues(int row) const
+{
+    LoadedRow values;
+    if (row < 0 || row >= m_rows.size())
+        return values;
+    const QVariantList& cells = m_rows.rows.at(row);
+    for (qsizetype c = 0; c < m_rows.columns.size() && c < cells.size(); ++c)
+        values.insert(m_rows.columns.at(c), cells.at(c));
+    return values;
+}
+
 qint64 RegisterFlow::idxOf(int row) const
 {
     if (row < 0 || row >= m_rows.size())
@@ -175,16 +186,23 @@ RegisterResult RegisterFlow::execute(const RegisterFields& fields)
     // the fields' values on (or erase) a record the operator never picked.
     if (m_key < 0 || m_fieldsFrom != m_key || rowOfKey() < 0)
         return RegisterResult::refused(noRowText(m_mode));
+    const LoadedRow loaded = loadedValues(rowOfKey());
     if (m_mode == RegisterMode::Modify) {
-        RegisterResult result = m_source.modify(m_db, m_key, fields);
+        RegisterResult result = m_source.modify(m_db, m_key, fields, loaded);
         if (result.ok) {
             // The changed row stays keyed and current; the fields show what
             // was stored.
             relist(false);
+        } else if (result.changedElsewhere) {
+            // The fields show the record as it is now; the operator edits
+            // again from there.
+            relist(true);
         }
         return result;
     }
-    RegisterResult result = m_source.remove(m_db, m_key);
+    RegisterResult result = m_source.remove(m_db, m_key, loaded);
+    if (result.changedElsewhere)
+        relist(true);
     if (result.ok) {
         m_key = -1;
         m_fieldsFrom = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataModule.h"
+#include "RowCondition.h"
 
 #include <QString>
 #include <QVariant>
@@ -16,24 +17,40 @@ QString RegisterModeText(RegisterMode mode);
 struct [[nodiscard]] RegisterResult {
     bool ok = false;
     QString message;
+    // Another station changed or removed the record since it was loaded:
+    // nothing was written and the register lists it again.
+    bool changedElsewhere = false;
 
-    static RegisterResult done() { return { true, {} }; }
-    static RegisterResult refused(QString message) { return { false, std::move(message) }; }
+    static RegisterResult done() { return { true, {}, false }; }
+    static RegisterResult refused(QString message) { return { false, std::move(message), false }; }
+    static RegisterResult changed() { return { false, kRecordChangedText, true }; }
+    // A guarded write's outcome; a failure the executor reported has no text.
+    static RegisterResult of(RowWrite write)
+    {
+        return write == RowWrite::Written ? done() : write == RowWrite::Changed ? changed() : refused({});
+    }
 };
 
 // The input fields of a register as values by column name.
 using RegisterFields = QVariantMap;
+// The listed row the fields were loaded from, by column, nulls kept: what a
+// modify or delete checks the stored row against (RowCondition).
+using LoadedRow = QVariantMap;
 
 // What one register supplies, window-free: its table's query (every
 // statement binds what the operator typed) and its checks and writes. The
-// rows of `list` carry the key column `Idx`.
+// rows of `list` carry the key column `Idx`. A modify or delete writes only
+// while the stored row still has the `loaded` values of its own columns and
+// answers RegisterResult::changed() otherwise; an add refuses a duplicate
+// another station has just stored with the register's duplicate message.
 class RegisterSource {
 public:
     virtual ~RegisterSource() = default;
     virtual SqlRows list(TDataModule1& db) = 0;
     virtual RegisterResult add(TDataModule1& db, const RegisterFields& fields) = 0;
-    virtual RegisterResult modify(TDataModule1& db, qint64 idx, const RegisterFields& fields) = 0;
-    virtual RegisterResult remove(TDataModule1& db, qint64 idx) = 0;
+    virtual RegisterResult modify(TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
+        = 0;
+    virtual RegisterResult remove(TDataModule1& db, qint64 idx, const LoadedRow& loaded) = 0;
 };
 
 // The register window's state without the window. The key is the `Idx` of
@@ -76,6 +93,8 @@ public:
     int currentRow() const { return m_current; }
     // The values of a listed row by column; a null value reads empty.
     RegisterFields rowValues(int row) const;
+    // The same with nulls kept, as the row condition compares them.
+    LoadedRow loadedValues(int row) const;
     // The error of the last list run; empty when it ran.
     QString listError() const { return m_rows.ok ? QString() : m_rows.error; }
 
@@ -93,6 +112,9 @@ public:
     // A click on a row or a key in the grid.
     void setCurrentRow(int row);
     // "执行": the mode's change with the fields' values; stays in the mode.
+    // When another station changed or removed the record meanwhile, nothing
+    // is written and the keyed row is listed again with its current values
+    // (or, gone, nothing is keyed).
     RegisterResult execute(const RegisterFields& fields);
     // "取消": query mode, the whole table listed again.
     void cancel();

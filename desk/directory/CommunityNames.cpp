@@ -2,6 +2,7 @@
 
 #include "cards/CardRegister.h"
 #include "data/DataModule.h"
+#include "data/RowCondition.h"
 #include "shell/LogFile.h"
 
 namespace desk {
@@ -59,20 +60,21 @@ RegisterResult UpdateCommunityName(TDataModule1& db, const QString& name, const 
         return RegisterResult::refused(BadCommunityBuildingText(building));
     if (name.trimmed().isEmpty())
         return RegisterResult::refused(kEmptyCommunityNameText);
-    if (!db.beginTransaction())
-        return transactionFailed(db, "begin");
-    const bool written = db.ExecSql(kDeleteBuilding, { { QStringLiteral("DongHao"), *dongHao } })
-        && db.ExecSql(QStringLiteral("insert into XiaoQuXinXi (XiaoQuMing, DongHao) values (:XiaoQuMing, :DongHao)"),
-            { { QStringLiteral("XiaoQuMing"), name }, { QStringLiteral("DongHao"), *dongHao } });
-    if (!written) {
-        // The executor has shown and logged the statement that failed.
-        (void)db.rollback();
+    // One step under the table's lock: two stations naming the same building
+    // at once leave one name, not two.
+    bool written = false;
+    const bool committed = WithTableLocked(db, QStringLiteral("XiaoQuXinXi"), [&] {
+        written = db.ExecSql(kDeleteBuilding, { { QStringLiteral("DongHao"), *dongHao } })
+            && db.ExecSql(
+                QStringLiteral("insert into XiaoQuXinXi (XiaoQuMing, DongHao) values (:XiaoQuMing, :DongHao)"),
+                { { QStringLiteral("XiaoQuMing"), name }, { QStringLiteral("DongHao"), *dongHao } });
+        return written;
+    });
+    // A failed statement: the executor has shown and logged it.
+    if (!written)
         return RegisterResult::refused({});
-    }
-    if (!db.commit()) {
-        (void)db.rollback();
+    if (!committed)
         return transactionFailed(db, "commit");
-    }
     return RegisterResult::done();
 }
 

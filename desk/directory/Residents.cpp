@@ -99,8 +99,13 @@ RegisterResult AddResident(
         p.params));
 }
 
+QStringList ResidentCompared()
+{
+    return kColumns.split(QStringLiteral(", ")).mid(1);
+}
+
 RegisterResult ModifyResident(TDataModule1& db, qint64 idx, const ResidentInput& resident,
-    const std::function<void(const QVariant&)>& converterTaken)
+    const std::function<void(const QVariant&)>& converterTaken, const LoadedRow& loaded)
 {
     if (idx < 0)
         return RegisterResult::refused({});
@@ -108,18 +113,22 @@ RegisterResult ModifyResident(TDataModule1& db, qint64 idx, const ResidentInput&
     if (!p.message.isEmpty())
         return RegisterResult::refused(p.message);
     p.params.append({ QStringLiteral("Idx"), idx });
-    return written(db.ExecSql(QStringLiteral("update ZhuHuXinXi set UserCode = :UserCode, SwitchIdx = :SwitchIdx, "
-                                             "DongHao = :DongHao, DanYuanHao = :DanYuanHao, FangHao = :FangHao, "
-                                             "XinMing = :XinMing, GuHua = :GuHua, YiDongDianHua = :YiDongDianHua, "
-                                             "BeiZhu = :BeiZhu, CardID = :CardID where Idx = :Idx"),
-        p.params));
+    const RowCondition same(loaded, loaded.isEmpty() ? QStringList() : ResidentCompared());
+    return RegisterResult::of(WriteRow(db,
+        QStringLiteral("update ZhuHuXinXi set UserCode = :UserCode, SwitchIdx = :SwitchIdx, DongHao = :DongHao, "
+                       "DanYuanHao = :DanYuanHao, FangHao = :FangHao, XinMing = :XinMing, GuHua = :GuHua, "
+                       "YiDongDianHua = :YiDongDianHua, BeiZhu = :BeiZhu, CardID = :CardID where Idx = :Idx")
+            + same.sql(),
+        same.with(p.params)));
 }
 
-RegisterResult DeleteResident(TDataModule1& db, qint64 idx)
+RegisterResult DeleteResident(TDataModule1& db, qint64 idx, const LoadedRow& loaded)
 {
     if (idx < 0)
         return RegisterResult::refused({});
-    return written(db.ExecSql(QStringLiteral("delete from ZhuHuXinXi where idx = %1").arg(idx)));
+    const RowCondition same(loaded, loaded.isEmpty() ? QStringList() : ResidentCompared());
+    return RegisterResult::of(WriteRow(db, QStringLiteral("delete from ZhuHuXinXi where Idx = :Idx") + same.sql(),
+        same.with({ { QStringLiteral("Idx"), idx } })));
 }
 
 ResidentInput ResidentSource::inputOf(const RegisterFields& fields)
@@ -147,14 +156,15 @@ RegisterResult ResidentSource::add(TDataModule1& db, const RegisterFields& field
     return AddResident(db, inputOf(fields), m_converterTaken);
 }
 
-RegisterResult ResidentSource::modify(TDataModule1& db, qint64 idx, const RegisterFields& fields)
+RegisterResult ResidentSource::modify(
+    TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
 {
-    return ModifyResident(db, idx, inputOf(fields), m_converterTaken);
+    return ModifyResident(db, idx, inputOf(fields), m_converterTaken, loaded);
 }
 
-RegisterResult ResidentSource::remove(TDataModule1& db, qint64 idx)
+RegisterResult ResidentSource::remove(TDataModule1& db, qint64 idx, const LoadedRow& loaded)
 {
-    return DeleteResident(db, idx);
+    return DeleteResident(db, idx, loaded);
 }
 
 } // namespace desk

@@ -49,10 +49,15 @@ SqlRows QueryResidents(TDataModule1& db, int switchIdx = 0);
 // error has the statement executor's report and an empty message.
 RegisterResult AddResident(
     TDataModule1& db, const ResidentInput& resident, const std::function<void(const QVariant&)>& converterTaken = {});
+// Modify and delete write only while the row still holds `loaded` (the
+// listed row the fields came from; empty: any values) and answer
+// RegisterResult::changed() otherwise.
 RegisterResult ModifyResident(TDataModule1& db, qint64 idx, const ResidentInput& resident,
-    const std::function<void(const QVariant&)>& converterTaken = {});
+    const std::function<void(const QVariant&)>& converterTaken = {}, const LoadedRow& loaded = {});
 // "执行" in delete mode; a key below 0 writes nothing.
-RegisterResult DeleteResident(TDataModule1& db, qint64 idx);
+RegisterResult DeleteResident(TDataModule1& db, qint64 idx, const LoadedRow& loaded = {});
+// The columns of a listed resident a modify or delete compares.
+QStringList ResidentCompared();
 
 // The residents register as the register window works it. Fields by column:
 // `DongHao`, `DanYuanHao`, `FangHao`, `XinMing`, `GuHua`, `YiDongDianHua`,
@@ -71,8 +76,8 @@ public:
 
     SqlRows list(TDataModule1& db) override;
     RegisterResult add(TDataModule1& db, const RegisterFields& fields) override;
-    RegisterResult modify(TDataModule1& db, qint64 idx, const RegisterFields& fields) override;
-    RegisterResult remove(TDataModule1& db, qint64 idx) override;
+    RegisterResult modify(TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded) override;
+    RegisterResult remove(TDataModule1& db, qint64 idx, const LoadedRow& loaded) override;
 
     static ResidentInput inputOf(const RegisterFields& fields);
 

@@ -196,7 +196,7 @@ NoticeOutcome NoticePublisher::publish(const NoticeJob& job, NoticeObserver* obs
     outcome.end = report.end;
     outcome.framesSent = relay.sent();
     if (report.end == RunEnd::Completed && relay.sent() == plan.steps.size())
-        outcome.marked = SetDownloadStatus(m_dm, job.target.building, job.target.unit, 1, job.target.allHosts);
+        outcome.marked = MarkPublicationReached(m_dm, job.target.building, job.target.unit, job.target.allHosts);
     return outcome;
 }
 

@@ -15,6 +15,8 @@ const QString kName = QStringLiteral("OptName");
 const QString kGroup = QStringLiteral("OptGroup");
 const QString kLevel = QStringLiteral("OptLevel");
 const QString kIdx = QStringLiteral("Idx");
+// What a modify or delete compares with the row the fields came from.
+const QStringList kCompared { kCode, kName, kGroup, kLevel };
 
 struct Input {
     QString OptCode;
@@ -118,13 +120,6 @@ RegisterResult OperatorSource::add(TDataModule1& db, const RegisterFields& field
     if (const QString refusal = textRefusal(in, true); !refusal.isEmpty())
         return RegisterResult::refused(refusal);
 
-    const SqlRows same
-        = db.Query(QStringLiteral("select Idx from Operator where OptCode = :OptCode"), { { kCode, in.OptCode } });
-    if (!same.ok)
-        return RegisterResult::refused(QStringLiteral("执行错误：") + same.error);
-    if (!same.isEmpty())
-        return RegisterResult::refused(kOperatorCodeExists);
-
     QString password = m_defaultPassword ? m_defaultPassword() : QString();
     if (password.isEmpty())
         password = kFactoryPassword;
@@ -132,17 +127,38 @@ RegisterResult OperatorSource::add(TDataModule1& db, const RegisterFields& field
     if (hashed.isEmpty())
         return RegisterResult::refused(QStringLiteral("无法生成操作员密码，操作终止"));
 
-    if (!db.ExecSql(QStringLiteral("insert into Operator (OptCode, OptName, OptGroup, OptLevel, Pw) values "
-                                   "(:OptCode, :OptName, :OptGroup, :OptLevel, :Pw)"),
-            { { kCode, in.OptCode }, { kName, in.OptName }, { kGroup, in.OptGroup }, { kLevel, in.OptLevel },
-                { QStringLiteral("Pw"), hashed } }))
-        return RegisterResult::refused({}); // the executor has reported it
+    // The look-up and the insert are one step, so a code another station
+    // adds at the same moment is refused as a duplicate here.
+    RegisterResult result = RegisterResult::refused({});
+    WithTableLocked(db, QStringLiteral("Operator"), [&] {
+        const SqlRows same
+            = db.Query(QStringLiteral("select Idx from Operator where OptCode = :OptCode"), { { kCode, in.OptCode } });
+        if (!same.ok) {
+            result = RegisterResult::refused(QStringLiteral("执行错误：") + same.error);
+            return false;
+        }
+        if (!same.isEmpty()) {
+            result = RegisterResult::refused(kOperatorCodeExists);
+            return false;
+        }
+        // A failure has the executor's report.
+        if (!db.ExecSql(QStringLiteral("insert into Operator (OptCode, OptName, OptGroup, OptLevel, Pw) values "
+                                       "(:OptCode, :OptName, :OptGroup, :OptLevel, :Pw)"),
+                { { kCode, in.OptCode }, { kName, in.OptName }, { kGroup, in.OptGroup }, { kLevel, in.OptLevel },
+                    { QStringLiteral("Pw"), hashed } }))
+            return false;
+        result = RegisterResult::done();
+        return true;
+    });
+    if (!result.ok)
+        return result;
     // After an add every listed operator is shown, whatever the code box says.
     m_listAllOnce = true;
     return RegisterResult::done();
 }
 
-RegisterResult OperatorSource::modify(TDataModule1& db, qint64 idx, const RegisterFields& fields)
+RegisterResult OperatorSource::modify(
+    TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
 {
     if (idx < 0)
         return RegisterResult::refused({});
@@ -153,34 +169,34 @@ RegisterResult OperatorSource::modify(TDataModule1& db, qint64 idx, const Regist
         return RegisterResult::refused(refusal);
     const Stored row = stored(db, idx);
     if (!row.found)
-        return RegisterResult::refused(kOperatorGone);
+        return RegisterResult::changed();
     if (!levelAllowed(row.OptLevel))
         return RegisterResult::refused(kOperatorLevelExceeded);
-    if (!db.ExecSql(QStringLiteral("update Operator set OptName = :OptName, OptGroup = :OptGroup, "
-                                   "OptLevel = :OptLevel where Idx = :Idx and OptLevel < :Maintainer"),
-            { { kName, in.OptName }, { kGroup, in.OptGroup }, { kLevel, in.OptLevel }, { kIdx, idx },
-                { QStringLiteral("Maintainer"), kMaintainerLevel } }))
-        return RegisterResult::refused({});
-    return RegisterResult::done();
+    const RowCondition same(loaded, loaded.isEmpty() ? QStringList() : kCompared);
+    return RegisterResult::of(WriteRow(db,
+        QStringLiteral("update Operator set OptName = :OptName, OptGroup = :OptGroup, OptLevel = :OptLevel where Idx = "
+                       ":Idx and OptLevel < :Maintainer")
+            + same.sql(),
+        same.with({ { kName, in.OptName }, { kGroup, in.OptGroup }, { kLevel, in.OptLevel }, { kIdx, idx },
+            { QStringLiteral("Maintainer"), kMaintainerLevel } })));
 }
 
-RegisterResult OperatorSource::remove(TDataModule1& db, qint64 idx)
+RegisterResult OperatorSource::remove(TDataModule1& db, qint64 idx, const LoadedRow& loaded)
 {
     if (idx < 0)
         return RegisterResult::refused({});
     const Stored row = stored(db, idx);
     if (!row.found)
-        return RegisterResult::refused(kOperatorGone);
+        return RegisterResult::changed();
     if (!levelAllowed(row.OptLevel))
         return RegisterResult::refused(kOperatorLevelExceeded);
     if (row.OptCode == m_signedIn.OptCode)
         return RegisterResult::refused(kOperatorOwnRow + QLatin1Char('\n')
             + QStringLiteral("操作员 %1 正在使用本系统：退出系统时要输入该操作员的密码。")
                   .arg(row.OptCode.left(kOperatorTextMax)));
-    // The key is the table's own integer, formatted here.
-    if (!db.ExecSql(QStringLiteral("delete from Operator where idx = ") + QString::number(idx)))
-        return RegisterResult::refused({});
-    return RegisterResult::done();
+    const RowCondition same(loaded, loaded.isEmpty() ? QStringList() : kCompared);
+    return RegisterResult::of(WriteRow(
+        db, QStringLiteral("delete from Operator where Idx = :Idx") + same.sql(), same.with({ { kIdx, idx } })));
 }
 
 } // namespace desk

@@ -13,7 +13,6 @@ inline const QString kOperatorLevelExceeded = QStringLiteral("操作员级别超
 inline const QString kOperatorCodeExists = QStringLiteral("操作员工号已经存在，请定义其他编号");
 inline const QString kOperatorOwnRow = QStringLiteral("不能删除当前登录的操作员，操作终止");
 inline const QString kOperatorCodeEmpty = QStringLiteral("操作员工号不能为空，操作终止");
-inline const QString kOperatorGone = QStringLiteral("该操作员记录已不存在，操作终止");
 
 // Code, name and group are kept to this many characters: the signed-in
 // operator carries them in the status bar and the log lines.
@@ -49,8 +48,8 @@ public:
 
     SqlRows list(TDataModule1& db) override;
     RegisterResult add(TDataModule1& db, const RegisterFields& fields) override;
-    RegisterResult modify(TDataModule1& db, qint64 idx, const RegisterFields& fields) override;
-    RegisterResult remove(TDataModule1& db, qint64 idx) override;
+    RegisterResult modify(TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded) override;
+    RegisterResult remove(TDataModule1& db, qint64 idx, const LoadedRow& loaded) override;
 
 private:
     struct Stored {

@@ -31,13 +31,18 @@ ConverterList QueryConverters(TDataModule1& dm, int number)
     return list;
 }
 
-RegistryResult ModifyConverterRemark(TDataModule1& dm, int idx, const QString& remark, RegistryChanged* changes)
+RegistryResult ModifyConverterRemark(
+    TDataModule1& dm, int idx, const QString& remark, RegistryChanged* changes, const RowCondition& loaded)
 {
     if (idx < 0)
         return { RegisterOutcome::NothingToDo, {} };
-    if (!dm.ExecSql(QStringLiteral("update DefaultIP set BeiZhu = :BeiZhu where Idx = :Idx"),
-            { { QStringLiteral("BeiZhu"), remark }, { QStringLiteral("Idx"), idx } }))
+    const RowWrite write
+        = WriteRow(dm, QStringLiteral("update DefaultIP set BeiZhu = :BeiZhu where Idx = :Idx") + loaded.sql(),
+            loaded.with({ { QStringLiteral("BeiZhu"), remark }, { QStringLiteral("Idx"), idx } }));
+    if (write == RowWrite::Failed)
         return { RegisterOutcome::DatabaseError, {} };
+    if (write == RowWrite::Changed)
+        return { RegisterOutcome::Changed, kRecordChangedText };
     if (changes)
         emit changes->convertersChanged();
     return {};

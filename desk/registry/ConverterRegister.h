@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RegistryResult.h"
+#include "data/RowCondition.h"
 #include "shell/SystemInfo.h"
 
 #include <QList>
@@ -34,8 +35,10 @@ ConverterList QueryConverters(TDataModule1& dm, int number = 0);
 
 // "执行" in modify mode: only the remark of the keyed row; a key below 0
 // writes nothing.
-RegistryResult ModifyConverterRemark(
-    TDataModule1& dm, int idx, const QString& remark, RegistryChanged* changes = nullptr);
+// Written only while the row meets `loaded` (RegisterOutcome::Changed
+// otherwise).
+RegistryResult ModifyConverterRemark(TDataModule1& dm, int idx, const QString& remark,
+    RegistryChanged* changes = nullptr, const RowCondition& loaded = {});
 
 // "初始化": converters 1 to 255, each at the first three octets of `target`
 // and its own number, with an empty remark, in place of whatever the table

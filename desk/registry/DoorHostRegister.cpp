@@ -4,6 +4,8 @@
 #include "data/DataModule.h"
 #include "link/DownloadRun.h"
 
+#include <functional>
+
 namespace desk {
 
 namespace {
@@ -44,6 +46,14 @@ RegistryResult written(bool ok, RegistryChanged* changes)
     return {};
 }
 
+// The outcome of a locked write; the others hear of it once it is committed.
+RegistryResult written(const RegistryResult& result, RegistryChanged* changes)
+{
+    if (result.ok() && changes)
+        emit changes->doorHostsChanged();
+    return result;
+}
+
 } // namespace
 
 QString DoorHostOutOfRangeText(int dongHao, int danYuanHao)
@@ -63,35 +73,67 @@ DoorList QueryDoorHosts(TDataModule1& dm, int converter)
     return list;
 }
 
+// A write whose look-up for the same building and unit must not race
+// another station's add: both run as one step.
+RegistryResult lockedWrite(TDataModule1& dm, const std::function<RegistryResult()>& write)
+{
+    RegistryResult result { RegisterOutcome::DatabaseError, {} };
+    const bool committed = WithTableLocked(dm, QStringLiteral("DoorIP"), [&] {
+        result = write();
+        return result.ok();
+    });
+    if (result.ok() && !committed)
+        return { RegisterOutcome::DatabaseError, {} };
+    return result;
+}
+
+RegistryResult guarded(RowWrite write, RegistryChanged* changes)
+{
+    if (write == RowWrite::Changed)
+        return { RegisterOutcome::Changed, kRecordChangedText };
+    return written(write == RowWrite::Written, changes);
+}
+
 RegistryResult AddDoorHost(TDataModule1& dm, const DoorHostInput& host, RegistryChanged* changes)
 {
-    if (const auto refusal = check(dm, host, -1))
-        return *refusal;
-    return written(dm.ExecSql(QStringLiteral("insert into DoorIP (IPAddr, DongHao, DanYuanHao, BeiZhu) values "
-                                             "(:IPAddr, :DongHao, :DanYuanHao, :BeiZhu)"),
-                       values(host)),
-        changes);
+    const RegistryResult result = lockedWrite(dm, [&]() -> RegistryResult {
+        if (const auto refusal = check(dm, host, -1))
+            return *refusal;
+        return written(dm.ExecSql(QStringLiteral("insert into DoorIP (IPAddr, DongHao, DanYuanHao, BeiZhu) values "
+                                                 "(:IPAddr, :DongHao, :DanYuanHao, :BeiZhu)"),
+                           values(host)),
+            nullptr);
+    });
+    return written(result, changes);
 }
 
-RegistryResult ModifyDoorHost(TDataModule1& dm, int idx, const DoorHostInput& host, RegistryChanged* changes)
+RegistryResult ModifyDoorHost(
+    TDataModule1& dm, int idx, const DoorHostInput& host, RegistryChanged* changes, const RowCondition& loaded)
 {
     if (idx < 0)
         return { RegisterOutcome::NothingToDo, {} };
-    if (const auto refusal = check(dm, host, idx))
-        return *refusal;
-    SqlParams params = values(host);
-    params.append({ QStringLiteral("Idx"), idx });
-    return written(dm.ExecSql(QStringLiteral("update DoorIP set IPAddr = :IPAddr, DongHao = :DongHao, DanYuanHao = "
-                                             ":DanYuanHao, BeiZhu = :BeiZhu where Idx = :Idx"),
-                       params),
-        changes);
+    const RegistryResult result = lockedWrite(dm, [&]() -> RegistryResult {
+        if (const auto refusal = check(dm, host, idx))
+            return *refusal;
+        SqlParams params = values(host);
+        params.append({ QStringLiteral("Idx"), idx });
+        return guarded(WriteRow(dm,
+                           QStringLiteral("update DoorIP set IPAddr = :IPAddr, DongHao = :DongHao, DanYuanHao = "
+                                          ":DanYuanHao, BeiZhu = :BeiZhu where Idx = :Idx")
+                               + loaded.sql(),
+                           loaded.with(params)),
+            nullptr);
+    });
+    return written(result, changes);
 }
 
-RegistryResult DeleteDoorHost(TDataModule1& dm, int idx, RegistryChanged* changes)
+RegistryResult DeleteDoorHost(TDataModule1& dm, int idx, RegistryChanged* changes, const RowCondition& loaded)
 {
     if (idx < 0)
         return { RegisterOutcome::NothingToDo, {} };
-    return written(dm.ExecSql(QStringLiteral("delete from DoorIP where idx = %1").arg(idx)), changes);
+    return guarded(WriteRow(dm, QStringLiteral("delete from DoorIP where Idx = :Idx") + loaded.sql(),
+                       loaded.with({ { QStringLiteral("Idx"), idx } })),
+        changes);
 }
 
 } // namespace desk

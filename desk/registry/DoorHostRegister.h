@@ -2,6 +2,7 @@
 
 #include "DoorHosts.h"
 #include "RegistryResult.h"
+#include "data/RowCondition.h"
 
 #include <QString>
 
@@ -33,8 +34,12 @@ RegistryResult AddDoorHost(TDataModule1& dm, const DoorHostInput& host, Registry
 // "执行" in modify mode: the keyed row takes all four values. The same
 // refusals as add, another row holding the building and unit counting as a
 // duplicate. A key below 0 writes nothing.
-RegistryResult ModifyDoorHost(TDataModule1& dm, int idx, const DoorHostInput& host, RegistryChanged* changes = nullptr);
+// Modify and delete write only while the row meets `loaded` (the values it
+// was listed with; empty: any) and answer RegisterOutcome::Changed otherwise.
+RegistryResult ModifyDoorHost(TDataModule1& dm, int idx, const DoorHostInput& host, RegistryChanged* changes = nullptr,
+    const RowCondition& loaded = {});
 // "执行" in delete mode; a key below 0 writes nothing.
-RegistryResult DeleteDoorHost(TDataModule1& dm, int idx, RegistryChanged* changes = nullptr);
+RegistryResult DeleteDoorHost(
+    TDataModule1& dm, int idx, RegistryChanged* changes = nullptr, const RowCondition& loaded = {});
 
 } // namespace desk

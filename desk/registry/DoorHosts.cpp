@@ -1,6 +1,7 @@
 #include "DoorHosts.h"
 
 #include "data/DataModule.h"
+#include "data/RowCondition.h"
 
 namespace desk {
 
@@ -58,6 +59,14 @@ bool SetDownloadStatus(TDataModule1& dm, int dongHao, int danYuanHao, int value,
         params.append({ QStringLiteral("DanYuanHao"), danYuanHao });
     }
     return dm.ExecSql(statement, params);
+}
+
+bool MarkPublicationReached(TDataModule1& dm, int dongHao, int danYuanHao, bool allHosts)
+{
+    return WithTableLocked(dm, QStringLiteral("DoorIP"), [&] {
+        return dm.ExecSql(QStringLiteral("update DoorIP set DownloadStatus = 0"))
+            && SetDownloadStatus(dm, dongHao, danYuanHao, 1, allHosts);
+    });
 }
 
 } // namespace desk

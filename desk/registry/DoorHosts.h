@@ -39,5 +39,10 @@ DoorList LoadDoorList(TDataModule1& dm, int positionOn = 0, bool realUnitsOnly =
 // `allHosts` is set. A database error gets the statement executor's report
 // ("执行错误：" + statement in the operation log and an error box) and false.
 bool SetDownloadStatus(TDataModule1& dm, int dongHao, int danYuanHao, int value, bool allHosts);
+// The marks of a publication that reached its target: every host cleared and
+// the target marked (as SetDownloadStatus with 1), as one step, so that with
+// two stations publishing at once the marks show one publication's hosts,
+// never a mix of both. False (reported by the executor) when not stored.
+bool MarkPublicationReached(TDataModule1& dm, int dongHao, int danYuanHao, bool allHosts);
 
 } // namespace desk

@@ -22,6 +22,11 @@ DoorHostInput doorHostInput(const RegisterFields& fields)
         fields.value(QStringLiteral("DanYuanHao")).toInt(), fields.value(QStringLiteral("BeiZhu")).toString() };
 }
 
+// The listed columns a modify or delete compares with the stored row.
+const QStringList kDoorHostCompared { QStringLiteral("IPAddr"), QStringLiteral("DongHao"), QStringLiteral("DanYuanHao"),
+    QStringLiteral("BeiZhu") };
+const QStringList kConverterCompared { QStringLiteral("SwitchIdx"), QStringLiteral("IP4"), QStringLiteral("BeiZhu") };
+
 // Keys the register window uses are the table's Idx, which fits an int.
 int keyOf(qint64 idx)
 {
@@ -34,6 +39,8 @@ RegisterResult ToRegisterResult(const RegistryResult& result)
 {
     if (result.ok())
         return RegisterResult::done();
+    if (result.outcome == RegisterOutcome::Changed)
+        return RegisterResult::changed();
     return RegisterResult::refused(result.outcome == RegisterOutcome::NothingToDo ? QString() : result.message);
 }
 
@@ -58,14 +65,16 @@ RegisterResult DoorHostSource::add(TDataModule1& db, const RegisterFields& field
     return ToRegisterResult(result);
 }
 
-RegisterResult DoorHostSource::modify(TDataModule1& db, qint64 idx, const RegisterFields& fields)
+RegisterResult DoorHostSource::modify(
+    TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
 {
-    return ToRegisterResult(ModifyDoorHost(db, keyOf(idx), doorHostInput(fields), m_changes));
+    return ToRegisterResult(
+        ModifyDoorHost(db, keyOf(idx), doorHostInput(fields), m_changes, RowCondition(loaded, kDoorHostCompared)));
 }
 
-RegisterResult DoorHostSource::remove(TDataModule1& db, qint64 idx)
+RegisterResult DoorHostSource::remove(TDataModule1& db, qint64 idx, const LoadedRow& loaded)
 {
-    return ToRegisterResult(DeleteDoorHost(db, keyOf(idx), m_changes));
+    return ToRegisterResult(DeleteDoorHost(db, keyOf(idx), m_changes, RowCondition(loaded, kDoorHostCompared)));
 }
 
 SqlRows ConverterSource::list(TDataModule1& db)
@@ -87,13 +96,14 @@ RegisterResult ConverterSource::add(TDataModule1&, const RegisterFields&)
     return RegisterResult::refused({});
 }
 
-RegisterResult ConverterSource::modify(TDataModule1& db, qint64 idx, const RegisterFields& fields)
+RegisterResult ConverterSource::modify(
+    TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded)
 {
-    return ToRegisterResult(
-        ModifyConverterRemark(db, keyOf(idx), fields.value(QStringLiteral("BeiZhu")).toString(), m_changes));
+    return ToRegisterResult(ModifyConverterRemark(db, keyOf(idx), fields.value(QStringLiteral("BeiZhu")).toString(),
+        m_changes, RowCondition(loaded, kConverterCompared)));
 }
 
-RegisterResult ConverterSource::remove(TDataModule1&, qint64)
+RegisterResult ConverterSource::remove(TDataModule1&, qint64, const LoadedRow&)
 {
     return RegisterResult::refused({});
 }

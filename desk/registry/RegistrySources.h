@@ -30,8 +30,8 @@ public:
 
     SqlRows list(TDataModule1& db) override;
     RegisterResult add(TDataModule1& db, const RegisterFields& fields) override;
-    RegisterResult modify(TDataModule1& db, qint64 idx, const RegisterFields& fields) override;
-    RegisterResult remove(TDataModule1& db, qint64 idx) override;
+    RegisterResult modify(TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded) override;
+    RegisterResult remove(TDataModule1& db, qint64 idx, const LoadedRow& loaded) override;
 
 private:
     RegistryChanged* m_changes;
@@ -54,8 +54,8 @@ public:
 
     SqlRows list(TDataModule1& db) override;
     RegisterResult add(TDataModule1& db, const RegisterFields& fields) override;
-    RegisterResult modify(TDataModule1& db, qint64 idx, const RegisterFields& fields) override;
-    RegisterResult remove(TDataModule1& db, qint64 idx) override;
+    RegisterResult modify(TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded) override;
+    RegisterResult remove(TDataModule1& db, qint64 idx, const LoadedRow& loaded) override;
 
 private:
     RegistryChanged* m_changes;

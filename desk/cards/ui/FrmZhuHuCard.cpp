@@ -310,6 +310,11 @@ void TfrmZhuHuCard::showRows(const QList<CardRow>& rows)
     m_count->setText(QStringLiteral("找到符合条件的记录：%1条").arg(rows.size()));
 }
 
+const CardRow* TfrmZhuHuCard::loadedFor(int idx) const
+{
+    return m_loaded && m_loaded->idx == idx ? &*m_loaded : nullptr;
+}
+
 int TfrmZhuHuCard::currentIdx() const
 {
     const QModelIndex current = m_grid->currentIndex();
@@ -340,6 +345,7 @@ void TfrmZhuHuCard::onCurrentRowChanged()
     // also when the grid took it by gaining the focus.
     m_grid->selectRow(m_grid->currentIndex().row());
     const auto row = CardRowByIdx(m_context.data, idx);
+    m_loaded = row;
     if (!row)
         return;
     m_edtDongHao->setText(QString::number(row->DongHao));
@@ -391,7 +397,7 @@ void TfrmZhuHuCard::onEdit()
         return;
     if (!m_context.prompt().confirm(kConfirmEditText))
         return;
-    const CardRegisterResult edited = EditCard(m_context.data, idx, readEntry());
+    const CardRegisterResult edited = EditCard(m_context.data, idx, readEntry(), loadedFor(idx));
     showRefusal(edited);
     if (search())
         selectIdx(idx);
@@ -413,7 +419,7 @@ void TfrmZhuHuCard::onDelete()
     } else {
         if (!m_context.prompt().confirm(kConfirmDeleteOneText, PromptIcon::Warning))
             return;
-        result = DeleteCard(m_context.data, currentIdx());
+        result = DeleteCard(m_context.data, currentIdx(), loadedFor(currentIdx()));
     }
     showRefusal(result);
     onClear();

@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <optional>
+
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -60,7 +62,12 @@ private:
     void onDelSearchToggled(bool on);
     void showRefusal(const CardRegisterResult& result);
 
+    // The loaded row: the row the edit panel was filled from, what an edit or
+    // delete checks the stored row against (another station may have changed it).
+    const CardRow* loadedFor(int idx) const;
+
     const DeskContext& m_context;
+    std::optional<CardRow> m_loaded;
     QTableView* m_grid = nullptr;
     QStandardItemModel* m_model = nullptr;
     QLabel* m_count = nullptr;

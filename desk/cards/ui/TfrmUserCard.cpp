@@ -642,12 +642,21 @@ void TfrmUserCard::onEdit()
     if (m_position < 0 || !m_context.prompt().confirm(kConfirmEditText))
         return;
     const int idx = m_rows.at(m_position).idx;
-    const CardRegisterResult result = EditCard(m_context.data, idx, entry());
+    const CardRegisterResult result = EditCard(m_context.data, idx, entry(), &m_rows.at(m_position));
     if (!result.ok) {
         if (!result.message.isEmpty())
             m_context.prompt().warning(result.message);
+        // Changed on another station: the rows are read again to show it.
+        if (result.changedElsewhere)
+            reloadRows(idx);
         return;
     }
+    reloadRows(idx);
+    resetCardEntry();
+}
+
+void TfrmUserCard::reloadRows(int idx)
+{
     if (m_search) {
         // The resident search stays the current query: it runs again.
         m_rows = SearchCardHolders(m_context.data, *m_search).rows;
@@ -657,7 +666,6 @@ void TfrmUserCard::onEdit()
         m_lists.load(*number);
         showQuery(idx);
     }
-    resetCardEntry();
 }
 
 void TfrmUserCard::onSearchUser()
@@ -684,10 +692,12 @@ void TfrmUserCard::onDelete()
     }
     if (m_position < 0 || !m_context.prompt().confirm(kConfirmDeleteCardText))
         return;
-    const CardRegisterResult result = DeleteCard(m_context.data, m_rows.at(m_position).idx);
+    const CardRegisterResult result = DeleteCard(m_context.data, m_rows.at(m_position).idx, &m_rows.at(m_position));
     if (!result.ok) {
         if (!result.message.isEmpty())
             m_context.prompt().warning(result.message);
+        if (result.changedElsewhere)
+            reloadRows(m_rows.at(m_position).idx);
         return;
     }
     m_rows.removeAt(m_position);

@@ -80,6 +80,8 @@ private:
     CardEntry entry() const;
     void onAdd();
     void onEdit();
+    // The current query read again, the row `idx` shown when still listed.
+    void reloadRows(int idx);
     void onDelete();
     // "查询用户": the search window's choice becomes the current query.
     void onSearchUser();

@@ -46,20 +46,24 @@ public:
             return RegisterResult::refused(QStringLiteral("写入失败"));
         return RegisterResult::done();
     }
-    RegisterResult modify(TDataModule1& db, qint64 idx, const RegisterFields& fields) override
+    RegisterResult modify(TDataModule1& db, qint64 idx, const RegisterFields& fields, const LoadedRow& loaded) override
     {
         if (fields.value(QStringLiteral("Name")).toString().isEmpty())
             return RegisterResult::refused(QStringLiteral("名称不能为空"));
-        const bool ok = db.ExecSql(QStringLiteral("update Demo set Name = :Name, Note = :Note where Idx = :Idx"),
-            { { QStringLiteral("Name"), fields.value(QStringLiteral("Name")) },
-                { QStringLiteral("Note"), fields.value(QStringLiteral("Note")) }, { QStringLiteral("Idx"), idx } });
-        return ok ? RegisterResult::done() : RegisterResult::refused(QStringLiteral("写入失败"));
+        const RowCondition same(loaded, kColumns);
+        return RegisterResult::of(WriteRow(db,
+            QStringLiteral("update Demo set Name = :Name, Note = :Note where Idx = :Idx") + same.sql(),
+            same.with({ { QStringLiteral("Name"), fields.value(QStringLiteral("Name")) },
+                { QStringLiteral("Note"), fields.value(QStringLiteral("Note")) }, { QStringLiteral("Idx"), idx } })));
     }
-    RegisterResult remove(TDataModule1& db, qint64 idx) override
+    RegisterResult remove(TDataModule1& db, qint64 idx, const LoadedRow& loaded) override
     {
-        const bool ok = db.ExecSql(QStringLiteral("delete from Demo where Idx = %1").arg(idx));
-        return ok ? RegisterResult::done() : RegisterResult::refused(QStringLiteral("删除失败"));
+        const RowCondition same(loaded, kColumns);
+        return RegisterResult::of(WriteRow(db, QStringLiteral("delete from Demo where Idx = :Idx") + same.sql(),
+            same.with({ { QStringLiteral("Idx"), idx } })));
     }
+
+    inline static const QStringList kColumns { QStringLiteral("Name"), QStringLiteral("Note") };
 
     int lists = 0;
 };

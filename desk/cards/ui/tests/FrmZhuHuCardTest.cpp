@@ -3,6 +3,7 @@
 
 #include "cards/tests/CardsFixture.h"
 #include "context/DeskContext.h"
+#include "data/RowCondition.h"
 #include "link/AckWait.h"
 #include "link/DeviceLink.h"
 #include "operators/Operators.h"
@@ -152,6 +153,61 @@ TEST_F(ZhuHuCardWindow, AddEditDeleteThroughTheButtons)
     EXPECT_EQ(m_prompt.shown().last().icon, PromptIcon::Warning);
     ASSERT_EQ(gridRows(), 1);
     EXPECT_EQ(cell(0, 3), QStringLiteral("张三丰"));
+}
+
+// Two operators at two stations on one database edit the same card: the
+// second is told the record changed, nothing of theirs is written, and their
+// window shows the card as the first stored it.
+TEST_F(ZhuHuCardWindow, CardEditedOnBothStationsGivesTheSecondOperatorTheMessage)
+{
+    addCard(QStringLiteral("12345678"), QStringLiteral("张三"));
+    ASSERT_EQ(gridRows(), 1);
+
+    TDataModule1 otherDb;
+    ASSERT_TRUE(otherDb.open(m_dir.filePath(QStringLiteral("MyData.GRes"))).ok);
+    DeskContext otherContext { otherDb, *m_link, *m_wait, *m_opLog, *m_debugLog, m_settings, m_options, m_operator,
+        m_work, m_registryChanged };
+    TFormFuncUser other(otherContext);
+    other.show();
+    const auto otherChild = [&](const char* name) { return other.findChild<QWidget*>(QLatin1String(name)); };
+    auto* otherGrid = other.findChild<QTableView*>(QStringLiteral("dbgrd1"));
+    ASSERT_NE(otherGrid, nullptr);
+    ASSERT_EQ(otherGrid->model()->rowCount(), 1);
+    QTest::mouseClick(qobject_cast<QPushButton*>(otherChild("btn2")), Qt::LeftButton);
+    otherGrid->setCurrentIndex(otherGrid->model()->index(0, 0));
+    auto* otherName = qobject_cast<QLineEdit*>(otherChild("edtName"));
+    ASSERT_EQ(otherName->text(), QStringLiteral("张三"));
+
+    // The first operator saves first.
+    selectRow(0);
+    edit("edtName")->setText(QStringLiteral("张三丰"));
+    m_prompt.clear();
+    m_prompt.setNextAnswer(PromptAnswer::Yes);
+    click("BitBtn3");
+    EXPECT_EQ(m_prompt.texts(), QStringList { kConfirmEditText });
+
+    // The second operator saves what they typed over the old values.
+    otherName->setText(QStringLiteral("张三李"));
+    m_prompt.clear();
+    m_prompt.setNextAnswer(PromptAnswer::Yes);
+    QTest::mouseClick(qobject_cast<QPushButton*>(otherChild("BitBtn3")), Qt::LeftButton);
+    EXPECT_EQ(m_prompt.texts(), (QStringList { kConfirmEditText, kRecordChangedText }));
+    const auto stored = SearchCards(m_db, {}).rows;
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().XinMing, QStringLiteral("张三丰"));
+    // Read again: the second window shows the first operator's values.
+    EXPECT_EQ(
+        otherGrid->model()->index(otherGrid->currentIndex().row(), 3).data().toString(), QStringLiteral("张三丰"));
+    EXPECT_EQ(otherName->text(), QStringLiteral("张三丰"));
+    testkit::saveWindowShot(other, QStringLiteral("card-register-changed"));
+
+    // Now that it shows the stored card, the second operator's edit goes in.
+    otherName->setText(QStringLiteral("张三李"));
+    m_prompt.clear();
+    m_prompt.setNextAnswer(PromptAnswer::Yes);
+    QTest::mouseClick(qobject_cast<QPushButton*>(otherChild("BitBtn3")), Qt::LeftButton);
+    EXPECT_EQ(m_prompt.texts(), QStringList { kConfirmEditText });
+    EXPECT_EQ(SearchCards(m_db, {}).rows.first().XinMing, QStringLiteral("张三李"));
 }
 
 TEST_F(ZhuHuCardWindow, EditAndDeleteDoNothingWithoutACurrentRow)

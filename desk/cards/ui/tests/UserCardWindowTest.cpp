@@ -1,6 +1,8 @@
 #include "cards/ui/TfrmUserCard.h"
+#include "data/RowCondition.h"
 
 #include "cards/CardDoorState.h"
+#include "cards/CardQuery.h"
 #include "cards/tests/CardsFixture.h"
 #include "cards/ui/CardNumberEdit.h"
 #include "context/ConsoleWork.h"
@@ -140,6 +142,31 @@ protected:
 // Every transition of a card's door rows, each through its button. A row
 // whose authorisation changes becomes pending (the host has not seen the new
 // state); a row already in the asked state keeps its flag.
+// The card's holder edited at another station since the card was loaded:
+// the edit here is refused with the message and the window shows the
+// holder as the other station stored it.
+TEST_F(UserCardWindow, HolderEditedElsewhereIsNotOverwritten)
+{
+    ASSERT_TRUE(m_db.Exec(QStringLiteral("insert into ZhuHuCard (DongHao, DanYuanHao, FangHao, CardID, XinMing) values "
+                                         "(1, 1, 101, :c, '王')"),
+        { { QStringLiteral("c"), kCard } }));
+    enterCard(QStringLiteral("100"));
+    auto* name = child<QLineEdit>("edtName2");
+    ASSERT_EQ(name->text(), QStringLiteral("王"));
+
+    TDataModule1 other;
+    ASSERT_TRUE(other.open(m_dir.filePath(QStringLiteral("MyData.GRes"))).ok);
+    ASSERT_TRUE(other.Exec(QStringLiteral("update ZhuHuCard set XinMing = '王一'"), {}));
+
+    name->setText(QStringLiteral("王二"));
+    m_prompt.clear();
+    m_prompt.setNextAnswer(PromptAnswer::Yes);
+    click("RzBitBtnUpdate");
+    EXPECT_EQ(m_prompt.texts(), (QStringList { kConfirmEditText, kRecordChangedText }));
+    EXPECT_EQ(CardRowsFor(m_db, *CardNumber::parse(kCard)).first().XinMing, QStringLiteral("王一"));
+    EXPECT_EQ(name->text(), QStringLiteral("王一"));
+}
+
 TEST_F(UserCardWindow, TransitionsThroughTheButtons)
 {
     EXPECT_FALSE(child("rzbtbtn3")->isEnabled()) << "no card loaded yet";
