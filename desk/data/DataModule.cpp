@@ -1066,6 +1066,8 @@ bool TDataModule1::backupTo(const QString& target, QString* error)
     };
     if (!isOpen())
         return fail(u"数据库未打开"_s);
+    if (m_cache->server)
+        return fail(kServerDatabaseNoFileCopy);
     if (QFileInfo::exists(target))
         return fail(u"文件已存在"_s);
     sqlite3* copy = nullptr;

@@ -39,6 +39,11 @@ struct SqlRows {
     QDateTime dateTime(qsizetype row, const QString& column) const;
 };
 
+// Why a station on a server makes no copy of its database: the server keeps
+// every station's data, and its own backup tools copy it whole.
+inline const QString kServerDatabaseNoFileCopy
+    = QStringLiteral("数据库在数据库服务器上，本站不能把它复制成文件；请用服务器的备份工具备份");
+
 // The result of opening the database file.
 struct OpenResult {
     bool ok = false;
@@ -136,7 +141,8 @@ public:
     // through the engine's online backup: committed rows as they stand, the
     // write-ahead journal included. The copy is for the owner only. False
     // (reason in `error`, no file left behind) when it cannot be made, or
-    // when `target` exists already.
+    // when `target` exists already, and on a server
+    // (kServerDatabaseNoFileCopy).
     [[nodiscard]] bool backupTo(const QString& target, QString* error = nullptr);
 
     // For grid models: a read-only connection to the same file through the Qt

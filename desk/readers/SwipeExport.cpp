@@ -341,11 +341,14 @@ QStringList SwipeExportHeaders()
     return out;
 }
 
+// The search is counted as a named subquery: the server wants a name on every
+// subquery in FROM, the file does not mind one.
 qint64 CountFoundSwipes(TDataModule1& data, const SwipeSearchQuery& query)
 {
     if (!query.ok)
         return -1;
-    const SqlRows rows = data.Query(QStringLiteral("select count(*) from (%1)").arg(query.statement), query.params);
+    const SqlRows rows
+        = data.Query(QStringLiteral("select count(*) from (%1) as found").arg(query.statement), query.params);
     return rows.ok && !rows.isEmpty() ? rows.rows.front().value(0).toLongLong() : -1;
 }
 
@@ -367,8 +370,8 @@ SwipeExportResult ExportSwipes(TDataModule1& data, const SwipeSearchQuery& query
     qint64 total = 0;
     {
         QSqlQuery count(db);
-        if (!prepare(
-                count, QStringLiteral("select count(*) from (%1)").arg(query.statement), query.params, &result.error))
+        if (!prepare(count, QStringLiteral("select count(*) from (%1) as found").arg(query.statement), query.params,
+                &result.error))
             return result;
         if (count.next())
             total = count.value(0).toLongLong();

@@ -55,6 +55,7 @@ protected:
             m_desk.exec(QStringLiteral("insert into ZhuHuCard (CardID, XinMing) values ('0000012345', '张三')")));
     }
     QString save() const { return m_desk.path(QStringLiteral("save")); }
+    bool onServer() { return m_desk.db().engine() == dialect::SqlEngine::PostgreSQL; }
 
     ManualClock m_clock { kMorning };
     ScopedClock m_clockInstall { m_clock };
@@ -63,6 +64,8 @@ protected:
 
 TEST_F(DatabaseWindows, BackupGoesToTheChosenFolderAndAFolderThatTakesNoFileSaysSo)
 {
+    if (onServer())
+        GTEST_SKIP() << "copies of the database file; a station on a server makes none (tested below)";
     TfrmBackup window(m_desk.context(), save());
     const QString usb = m_desk.path(QStringLiteral("usb"));
     QStringList asked;
@@ -107,6 +110,8 @@ TEST_F(DatabaseWindows, BackupGoesToTheChosenFolderAndAFolderThatTakesNoFileSays
 
 TEST_F(DatabaseWindows, RestoreShowsTheCopysDateAndCountsAndSwapsOnlyOnYes)
 {
+    if (onServer())
+        GTEST_SKIP() << "copies of the database file; a station on a server makes none (tested below)";
     const BackupResult older = BackupDatabase(m_desk.context().data, save(), CopyKind::Daily, kMorning.addDays(-1));
     ASSERT_TRUE(older.ok);
     ASSERT_TRUE(m_desk.exec(QStringLiteral("insert into HistReadCard (opt, CardID) values ('刷卡', '0000012345')")));
@@ -150,6 +155,28 @@ TEST_F(DatabaseWindows, RestoreShowsTheCopysDateAndCountsAndSwapsOnlyOnYes)
     EXPECT_EQ(swapped[0].source, older.path);
     EXPECT_EQ(swapped[0].staged, staged);
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(DatabaseWindows, OnAServerTheBackupSaysWhyAndMakesNoFolder)
+{
+    if (!onServer())
+        GTEST_SKIP() << "the file's copies are tested above";
+    TfrmBackup window(m_desk.context(), save());
+    window.setChooser([&](DatabaseChoice, const QString&) { return m_desk.path(QStringLiteral("usb")); });
+    window.show();
+    childOf<QPushButton>(window, "btnBrowse")->click();
+    childOf<QPushButton>(window, "btnBackup")->click();
+    EXPECT_TRUE(window.lastCopy().isEmpty());
+    ASSERT_EQ(m_desk.prompt().shown().size(), 1);
+    EXPECT_EQ(m_desk.prompt().shown()[0].icon, PromptIcon::Warning);
+    EXPECT_TRUE(m_desk.prompt().texts()[0].contains(kServerDatabaseNoFileCopy))
+        << m_desk.prompt().texts()[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_desk.path(QStringLiteral("usb"))));
+    // The daily copy at start-up is not tried at all.
+    const DailyBackupResult daily = DailyBackup(m_desk.db(), save(), kMorning, 30);
+    EXPECT_TRUE(daily.backup.ok);
+    EXPECT_FALSE(daily.made);
+    EXPECT_FALSE(QFileInfo::exists(save()));
 }
 
 TEST_F(DatabaseWindows, AFileThatIsNoBackupOfOursIsRefusedBeforeAnyQuestion)
