@@ -305,8 +305,13 @@ TEST_P(ImportFromTheMenu, SwapsInOnlyAMigrationWithoutDifferences)
     EXPECT_EQ(fileBytes(old), before) << "the old file is only read";
     EXPECT_FALSE(QFileInfo::exists(m_runtime->location().databaseFile() + QStringLiteral(".import")));
     const QStringList texts = m_prompt.texts();
-    EXPECT_TRUE(texts.join(u'\n').contains(QString::fromUtf16(GetParam().says))) << texts.join(u'\n').toStdString();
-    if (GetParam().replaced) {
+    // A station on a server swaps no file in: it cannot first set its
+    // database aside, and says so.
+    const bool replaced = GetParam().replaced && !onServer();
+    const QString says
+        = GetParam().replaced && onServer() ? kServerDatabaseNoFileCopy : QString::fromUtf16(GetParam().says);
+    EXPECT_TRUE(texts.join(u'\n').contains(says)) << texts.join(u'\n').toStdString();
+    if (replaced) {
         EXPECT_EQ(count(QStringLiteral("select count(*) from HistReadCard where opt='ours'")), 0);
         EXPECT_EQ(count(QStringLiteral("select count(*) from ZhuHuCard")), 150);
         EXPECT_TRUE(CheckOperator(*m_runtime->dataModule(), QStringLiteral("0001"), QStringLiteral("6957")));
@@ -328,6 +333,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ImportFromTheMenu,
 
 TEST_F(DatabaseFromTheMenu, ARestoreWhoseSignInIsRefusedClosesTheStation)
 {
+    if (onServer())
+        GTEST_SKIP() << "restores a copy of the database file; on a server the swap is refused (ImportFromTheMenu)";
     start();
     const BackupResult copy = BackupDatabase(*m_runtime->dataModule(), m_runtime->location().saveDirectory(),
         CopyKind::Manual, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
