@@ -315,10 +315,11 @@ private:
     int m_sheets = 0;
 };
 
-bool prepare(QSqlQuery& q, const QString& statement, const SqlParams& params, QString* error)
+// The statement in the form of the engine the grid connection runs on.
+bool prepare(QSqlQuery& q, dialect::SqlEngine engine, const QString& statement, const SqlParams& params, QString* error)
 {
     q.setForwardOnly(true);
-    if (!q.prepare(TDataModule1::translate(statement))) {
+    if (!q.prepare(dialect::translate(statement, engine).join(QStringLiteral(";\n")))) {
         *error = q.lastError().text();
         return false;
     }
@@ -370,8 +371,8 @@ SwipeExportResult ExportSwipes(TDataModule1& data, const SwipeSearchQuery& query
     qint64 total = 0;
     {
         QSqlQuery count(db);
-        if (!prepare(count, QStringLiteral("select count(*) from (%1) as found").arg(query.statement), query.params,
-                &result.error))
+        if (!prepare(count, data.engine(), QStringLiteral("select count(*) from (%1) as found").arg(query.statement),
+                query.params, &result.error))
             return result;
         if (count.next())
             total = count.value(0).toLongLong();
@@ -394,7 +395,7 @@ SwipeExportResult ExportSwipes(TDataModule1& data, const SwipeSearchQuery& query
         sink = std::move(book);
     }
     QSqlQuery rows(db);
-    if (!prepare(rows, query.statement, query.params, &result.error) || !sink->begin(&result.error)) {
+    if (!prepare(rows, data.engine(), query.statement, query.params, &result.error) || !sink->begin(&result.error)) {
         sink->abandon();
         return result;
     }

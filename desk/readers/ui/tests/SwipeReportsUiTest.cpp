@@ -131,6 +131,9 @@ TEST_P(SwipeExportButtonTest, WritesEveryFoundSwipeToTheChosenFile)
     if (QLatin1String(c.filterHas) == QLatin1String(".csv")) {
         EXPECT_EQ(bytes.count("\r\n"), rows + 1);
         EXPECT_TRUE(fromGbk(bytes).startsWith(SwipeExportHeaders().join(QLatin1Char(','))));
+        // The first swipe as the operator reads it, whichever engine stored it.
+        EXPECT_TRUE(fromGbk(bytes).contains(QStringLiteral("\r\n1,1,注册卡,2026/12/01 07:00:00,1,1,101,张三,")))
+            << fromGbk(bytes.left(300)).toStdString();
     } else {
         EXPECT_TRUE(bytes.startsWith("PK")) << "an .xlsx is a zip archive";
     }
