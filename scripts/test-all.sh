@@ -15,7 +15,8 @@
 # DESK_TESTDESK_ENGINE=PostgreSQL, so each of those stations keeps its data in
 # a scratch database on that server instead of a file; tests of the database
 # file itself (backups, restore, the old station's file) skip there and say why.
-# On 2 cores that pass adds about as long as the same tests take on the file.
+# On 2 cores that pass adds about a minute (its 729 tests: 57 s on the server
+# against 29 s on the file).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
