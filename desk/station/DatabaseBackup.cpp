@@ -138,6 +138,8 @@ QString BackupMessage(const BackupResult& result)
 {
     if (result.ok)
         return QStringLiteral("数据库已备份到\n%1").arg(native(result.path));
+    if (result.error == kServerDatabaseNoFileCopy) // no folder would help
+        return QStringLiteral("备份失败：%1。").arg(result.error);
     return QStringLiteral("备份失败：%1。\n没有留下不完整的备份文件。请换一个可写入、空间足够的文件夹再试。")
         .arg(result.error);
 }

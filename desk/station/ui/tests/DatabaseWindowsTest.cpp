@@ -169,8 +169,8 @@ TEST_F(DatabaseWindows, OnAServerTheBackupSaysWhyAndMakesNoFolder)
     EXPECT_TRUE(window.lastCopy().isEmpty());
     ASSERT_EQ(m_desk.prompt().shown().size(), 1);
     EXPECT_EQ(m_desk.prompt().shown()[0].icon, PromptIcon::Warning);
-    EXPECT_TRUE(m_desk.prompt().texts()[0].contains(kServerDatabaseNoFileCopy))
-        << m_desk.prompt().texts()[0].toStdString();
+    EXPECT_EQ(m_desk.prompt().texts()[0], QStringLiteral("备份失败：%1。").arg(kServerDatabaseNoFileCopy))
+        << "no advice to pick another folder";
     EXPECT_FALSE(QFileInfo::exists(m_desk.path(QStringLiteral("usb"))));
     // The daily copy at start-up is not tried at all.
     const DailyBackupResult daily = DailyBackup(m_desk.db(), save(), kMorning, 30);
