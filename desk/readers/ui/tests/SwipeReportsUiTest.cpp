@@ -161,6 +161,41 @@ TEST_F(SwipeReportsUiTest, StopEndsTheExportWithoutAFile)
     EXPECT_FALSE(QFile::exists(file));
 }
 
+// A server that restarted (or cut idle sessions) dropped the export's
+// connection; the next export opens a new one instead of failing until the
+// station restarts.
+TEST_F(SwipeReportsUiTest, AnExportAfterTheServerDroppedItsConnectionsWorks)
+{
+    if (m_desk.db().engine() != dialect::SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "the file has no connection to lose";
+    SwipeSearchInput in;
+    in.occurTicked = true;
+    in.occurFrom = QDate(2026, 12, 1);
+    in.occurTo = QDate(2026, 12, 14);
+    const SwipeSearchQuery query = BuildSwipeSearch(in);
+    const qint64 rows = found();
+    ASSERT_GT(rows, 0);
+    const QString first = m_desk.path(QStringLiteral("first.csv"));
+    ASSERT_EQ(ExportSwipes(m_desk.db(), query, SwipeExportFormat::Csv, first, {}).rows, rows);
+
+    const QString name
+        = m_desk.db().Query(QStringLiteral("select current_database()")).rows.value(0).value(0).toString();
+    ASSERT_FALSE(name.isEmpty());
+    // Every session of the database but the admin's, each waited for until gone.
+    QString error;
+    ASSERT_TRUE(
+        test::PgTestServer::adminExec(QStringLiteral("select pg_terminate_backend(pid, 10000) from pg_stat_activity "
+                                                     "where datname = '%1' and pid <> pg_backend_pid()")
+                                          .arg(name),
+            &error))
+        << error.toStdString();
+
+    const QString second = m_desk.path(QStringLiteral("second.csv"));
+    const SwipeExportResult again = ExportSwipes(m_desk.db(), query, SwipeExportFormat::Csv, second, {});
+    EXPECT_TRUE(again.error.isEmpty()) << again.error.toStdString();
+    EXPECT_EQ(again.rows, rows);
+}
+
 TEST_F(SwipeReportsUiTest, NothingFoundOrBadInputAsksForNoFile)
 {
     struct Row {
