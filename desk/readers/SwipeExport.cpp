@@ -363,7 +363,14 @@ SwipeExportResult ExportSwipes(TDataModule1& data, const SwipeSearchQuery& query
     }
     QSqlDatabase db = data.connection();
     if (!db.isOpen()) {
-        result.error = QStringLiteral("数据库未打开");
+        // The module may well be open: the export reads on a connection of
+        // its own, which a server may refuse.
+        if (!data.isOpen())
+            result.error = QStringLiteral("数据库未打开");
+        else if (data.engine() == dialect::SqlEngine::PostgreSQL)
+            result.error = QStringLiteral("无法连接数据库服务器，请检查服务器和网络");
+        else
+            result.error = QStringLiteral("无法打开数据库文件");
         return result;
     }
     // The count first: the progress needs a total, and an empty result makes

@@ -162,9 +162,10 @@ TEST_F(SwipeReportsUiTest, StopEndsTheExportWithoutAFile)
 }
 
 // A server that restarted (or cut idle sessions) dropped the export's
-// connection; the next export opens a new one instead of failing until the
+// connection: while it takes no sessions the export says so, and once it does
+// the next export opens a new connection instead of failing until the
 // station restarts.
-TEST_F(SwipeReportsUiTest, AnExportAfterTheServerDroppedItsConnectionsWorks)
+TEST_F(SwipeReportsUiTest, AnExportAfterTheServerDroppedItsConnectionsSaysSoOrWorks)
 {
     if (m_desk.db().engine() != dialect::SqlEngine::PostgreSQL)
         GTEST_SKIP() << "the file has no connection to lose";
@@ -189,6 +190,15 @@ TEST_F(SwipeReportsUiTest, AnExportAfterTheServerDroppedItsConnectionsWorks)
                                           .arg(name),
             &error))
         << error.toStdString();
+
+    // While the server takes no new sessions the export says so.
+    ASSERT_TRUE(test::PgTestServer::adminExec(QStringLiteral("alter database %1 allow_connections false").arg(name)));
+    const QString refused = m_desk.path(QStringLiteral("refused.csv"));
+    const SwipeExportResult none = ExportSwipes(m_desk.db(), query, SwipeExportFormat::Csv, refused, {});
+    ASSERT_TRUE(test::PgTestServer::adminExec(QStringLiteral("alter database %1 allow_connections true").arg(name)));
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.error, QStringLiteral("无法连接数据库服务器，请检查服务器和网络"));
+    EXPECT_FALSE(QFile::exists(refused));
 
     const QString second = m_desk.path(QStringLiteral("second.csv"));
     const SwipeExportResult again = ExportSwipes(m_desk.db(), query, SwipeExportFormat::Csv, second, {});
