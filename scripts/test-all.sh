@@ -15,7 +15,7 @@
 # DESK_TESTDESK_ENGINE=PostgreSQL, so each of those stations keeps its data in
 # a scratch database on that server instead of a file; tests of the database
 # file itself (backups, restore, the old station's file) skip there and say why.
-# On 2 cores that pass adds about a minute (its 729 tests: 57 s on the server
+# On 2 cores that pass adds about a minute (its ~730 tests: 57 s on the server
 # against 29 s on the file).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
