@@ -56,6 +56,15 @@ function(desk_add_test name)
     set(main testsupport_core_main)
   endif()
   target_link_libraries(${name} PRIVATE project_options ${T_LIBS} ${main} GTest::gtest GTest::gmock)
+  # Tests that run a whole station (TestDesk or the station runtime) carry the
+  # label "station": test-all.sh runs them a second time with the station's
+  # database on the PostgreSQL test server (DESK_TESTDESK_ENGINE).
+  set(labels "")
+  foreach(lib desk_testdesk desk_station desk_station_ui)
+    if(lib IN_LIST T_LIBS)
+      set(labels station)
+    endif()
+  endforeach()
   if(T_ISOLATED)
     if(NOT DESK_UNSHARE OR NOT DESK_IP)
       message(FATAL_ERROR "${name} needs unshare (util-linux) and ip (iproute2)")
@@ -64,12 +73,12 @@ function(desk_add_test name)
       COMMAND ${DESK_UNSHARE} -rn sh -c
         "${DESK_IP} link set lo up && ${DESK_IP} route add default dev lo && exec \"$0\""
         $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS "${labels}")
   else()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS "${labels}")
   endif()
 endfunction()
 

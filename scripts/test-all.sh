@@ -9,9 +9,14 @@
 # Both test runs include the data module's tests on PostgreSQL, against a
 # throw-away cluster on a loopback port (scripts/pg-test-server.sh) that is
 # removed at the end. Without DESK_PG_TEST those tests report themselves
-# skipped. (DESK_TESTDESK_ENGINE=PostgreSQL runs every TestDesk, the station
-# of the window and engine tests, on that server too; the swipe reports, the
-# card file import and the walk do not pass there yet.)
+# skipped. The gcc build then runs the tests that start a whole station (ctest
+# label "station": every TestDesk and station-runtime test, windows, registers,
+# cards, reports and the walk of every button) a second time with
+# DESK_TESTDESK_ENGINE=PostgreSQL, so each of those stations keeps its data in
+# a scratch database on that server instead of a file; tests of the database
+# file itself (backups, restore, the old station's file) skip there and say why.
+# On 2 cores that pass adds about a minute (its ~730 tests: 57 s on the server
+# against 29 s on the file).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -34,6 +39,9 @@ echo "on ${DESK_PG_TEST%:*:*}"
 echo "== build and test (gcc)"
 "$root/scripts/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+echo "== station and window tests again, the station's database on the server"
+DESK_TESTDESK_ENGINE=PostgreSQL ctest --test-dir "$root/build" --output-on-failure -j "$jobs" -L station
 
 echo "== logic libraries under ASan/UBSan (clang), with fuzz targets"
 san=$root/build-san

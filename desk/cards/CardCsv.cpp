@@ -187,6 +187,13 @@ private:
 
     bool apply(QString* error)
     {
+        // The server plans from table statistics, and those lag behind a bulk
+        // load: a second batch into a new database still sees empty tables
+        // and joins the staged cards to the stored ones row by row (minutes
+        // for 20,000 lines). Fresh statistics cost a few milliseconds.
+        if (m_db.engine() == dialect::SqlEngine::PostgreSQL
+            && !m_db.Exec(QStringLiteral("analyze BatchImportRows, ZhuHuCard, CardidNDoor"), {}, error))
+            return false;
         const SqlParams unit
             = { { QStringLiteral("DongHao"), m_target.building }, { QStringLiteral("DanYuanHao"), m_target.unit } };
         // Existing register rows: the carried columns only.

@@ -13,8 +13,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -707,6 +709,25 @@ QSqlDatabase TDataModule1::connection() const
     return {};
 }
 
+namespace {
+
+// The driver's connection after the server dropped it (a restart, an idle
+// cut) still counts as open until a statement fails on it; the goodbye the
+// server left on the socket, read without waiting, tells it first.
+bool driverConnectionLost(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    // The driver names the type by the library's typedef or by its struct.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return false;
+    PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
+    return !conn || PQstatus(conn) != CONNECTION_OK || PQconsumeInput(conn) == 0 || PQconsumeInput(conn) == 0
+        || PQstatus(conn) != CONNECTION_OK;
+}
+
+} // namespace
+
 // The grids' read-only connection to the server, through the Qt driver
 // with the same address and password file; every transaction on it is
 // read-only. Invalid when the driver is missing or cannot connect.
@@ -715,8 +736,9 @@ QSqlDatabase TDataModule1::serverConnection() const
     const pg::ServerAddress& a = m_cache->address;
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (db.isOpen())
+        if (db.isOpen() && !driverConnectionLost(db))
             return db;
+        db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
     }
@@ -1092,7 +1114,7 @@ bool TDataModule1::backupTo(const QString& target, QString* error)
     // The online backup copies a file's pages; a server database has none
     // here and is backed up on the server.
     if (m_cache->server)
-        return fail(kServerBackupRefused);
+        return fail(kServerDatabaseNoFileCopy);
     if (QFileInfo::exists(target))
         return fail(u"文件已存在"_s);
     sqlite3* copy = nullptr;

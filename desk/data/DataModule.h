@@ -19,9 +19,6 @@ namespace desk {
 class TssnRWLogFile;
 
 // Why a database on a server has no copy made by the station.
-inline const QString kServerBackupRefused
-    = QStringLiteral("数据库在数据库服务器上，本工作站不能复制它，请在服务器上备份");
-
 // Values bound to a statement's named placeholders (":OptCode" → {"OptCode", v}).
 // QDate and QDateTime values are stored in the station's one date format (see
 // SqlDialect.h); everything else is bound as it is.
@@ -42,6 +39,11 @@ struct SqlRows {
     // A date/time column read back from its stored text; invalid when empty.
     QDateTime dateTime(qsizetype row, const QString& column) const;
 };
+
+// Why a station on a server makes no copy of its database: the server keeps
+// every station's data, and its own backup tools copy it whole.
+inline const QString kServerDatabaseNoFileCopy
+    = QStringLiteral("数据库在数据库服务器上，本站不能把它复制成文件；请用服务器的备份工具备份");
 
 // The result of opening the database file.
 struct OpenResult {
@@ -156,7 +158,8 @@ public:
     // through the engine's online backup: committed rows as they stand, the
     // write-ahead journal included. The copy is for the owner only. False
     // (reason in `error`, no file left behind) when it cannot be made, or
-    // when `target` exists already, or on a server (kServerBackupRefused).
+    // when `target` exists already, and on a server
+    // (kServerDatabaseNoFileCopy).
     [[nodiscard]] bool backupTo(const QString& target, QString* error = nullptr);
 
     // For grid models: a read-only connection to the same file through the Qt

@@ -315,10 +315,11 @@ private:
     int m_sheets = 0;
 };
 
-bool prepare(QSqlQuery& q, const QString& statement, const SqlParams& params, QString* error)
+// The statement in the form of the engine the grid connection runs on.
+bool prepare(QSqlQuery& q, dialect::SqlEngine engine, const QString& statement, const SqlParams& params, QString* error)
 {
     q.setForwardOnly(true);
-    if (!q.prepare(TDataModule1::translate(statement))) {
+    if (!q.prepare(dialect::translate(statement, engine).join(QStringLiteral(";\n")))) {
         *error = q.lastError().text();
         return false;
     }
@@ -341,11 +342,14 @@ QStringList SwipeExportHeaders()
     return out;
 }
 
+// The search is counted as a named subquery: the server wants a name on every
+// subquery in FROM, the file does not mind one.
 qint64 CountFoundSwipes(TDataModule1& data, const SwipeSearchQuery& query)
 {
     if (!query.ok)
         return -1;
-    const SqlRows rows = data.Query(QStringLiteral("select count(*) from (%1)").arg(query.statement), query.params);
+    const SqlRows rows
+        = data.Query(QStringLiteral("select count(*) from (%1) as found").arg(query.statement), query.params);
     return rows.ok && !rows.isEmpty() ? rows.rows.front().value(0).toLongLong() : -1;
 }
 
@@ -359,7 +363,14 @@ SwipeExportResult ExportSwipes(TDataModule1& data, const SwipeSearchQuery& query
     }
     QSqlDatabase db = data.connection();
     if (!db.isOpen()) {
-        result.error = QStringLiteral("数据库未打开");
+        // The module may well be open: the export reads on a connection of
+        // its own, which a server may refuse.
+        if (!data.isOpen())
+            result.error = QStringLiteral("数据库未打开");
+        else if (data.engine() == dialect::SqlEngine::PostgreSQL)
+            result.error = QStringLiteral("无法连接数据库服务器，请检查服务器和网络");
+        else
+            result.error = QStringLiteral("无法打开数据库文件");
         return result;
     }
     // The count first: the progress needs a total, and an empty result makes
@@ -367,8 +378,8 @@ SwipeExportResult ExportSwipes(TDataModule1& data, const SwipeSearchQuery& query
     qint64 total = 0;
     {
         QSqlQuery count(db);
-        if (!prepare(
-                count, QStringLiteral("select count(*) from (%1)").arg(query.statement), query.params, &result.error))
+        if (!prepare(count, data.engine(), QStringLiteral("select count(*) from (%1) as found").arg(query.statement),
+                query.params, &result.error))
             return result;
         if (count.next())
             total = count.value(0).toLongLong();
@@ -391,7 +402,7 @@ SwipeExportResult ExportSwipes(TDataModule1& data, const SwipeSearchQuery& query
         sink = std::move(book);
     }
     QSqlQuery rows(db);
-    if (!prepare(rows, query.statement, query.params, &result.error) || !sink->begin(&result.error)) {
+    if (!prepare(rows, data.engine(), query.statement, query.params, &result.error) || !sink->begin(&result.error)) {
         sink->abandon();
         return result;
     }

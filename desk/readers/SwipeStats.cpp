@@ -61,11 +61,13 @@ SwipeStats CountSwipes(TDataModule1& data, const SwipeSearchQuery& query)
         return stats;
     }
     // The search itself is the inner query, so the counts cover exactly the
-    // rows the grid and the exports show. The stored time starts with the day.
-    const SqlRows days = data.Query(QStringLiteral("select substr(occur, 1, 10) as swipeDay, opt, count(*) from (%1) "
-                                                   "group by swipeDay, opt order by swipeDay")
-                                        .arg(query.statement),
-        query.params);
+    // rows the grid and the exports show (named: the server wants a name on
+    // every subquery in FROM). The stored time starts with the day.
+    const SqlRows days
+        = data.Query(QStringLiteral("select substr(occur, 1, 10) as swipeDay, opt, count(*) from (%1) as found "
+                                    "group by swipeDay, opt order by swipeDay")
+                         .arg(query.statement),
+            query.params);
     if (!days.ok) {
         stats.error = days.error;
         return stats;
@@ -80,11 +82,12 @@ SwipeStats CountSwipes(TDataModule1& data, const SwipeSearchQuery& query)
         stats.days.back().counts[place(SwipeResultOf(row.value(1).toString()))] += n;
     }
 
-    const SqlRows hosts = data.Query(QStringLiteral("select trgDongHao, trgDanYuanHao, opt, count(*) from (%1) "
-                                                    "group by trgDongHao, trgDanYuanHao, opt "
-                                                    "order by trgDongHao, trgDanYuanHao")
-                                         .arg(query.statement),
-        query.params);
+    const SqlRows hosts
+        = data.Query(QStringLiteral("select trgDongHao, trgDanYuanHao, opt, count(*) from (%1) as found "
+                                    "group by trgDongHao, trgDanYuanHao, opt "
+                                    "order by trgDongHao, trgDanYuanHao")
+                         .arg(query.statement),
+            query.params);
     if (!hosts.ok) {
         stats.error = hosts.error;
         return stats;

@@ -93,6 +93,11 @@ BackupResult BackupDatabase(TDataModule1& db, const QString& folder, CopyKind ki
         result.error = QStringLiteral("数据库未打开");
         return result;
     }
+    // Before any folder is made: there is no file to copy into it.
+    if (db.engine() == dialect::SqlEngine::PostgreSQL) {
+        result.error = kServerDatabaseNoFileCopy;
+        return result;
+    }
     if (folder.isEmpty()) {
         result.error = QStringLiteral("没有选择文件夹");
         return result;
@@ -133,6 +138,8 @@ QString BackupMessage(const BackupResult& result)
 {
     if (result.ok)
         return QStringLiteral("数据库已备份到\n%1").arg(native(result.path));
+    if (result.error == kServerDatabaseNoFileCopy) // no folder would help
+        return QStringLiteral("备份失败：%1。").arg(result.error);
     return QStringLiteral("备份失败：%1。\n没有留下不完整的备份文件。请换一个可写入、空间足够的文件夹再试。")
         .arg(result.error);
 }
@@ -160,7 +167,9 @@ DailyBackupResult DailyBackup(TDataModule1& db, const QString& saveFolder, const
 {
     DailyBackupResult result;
     result.backup.ok = true;
-    if (keep <= 0)
+    // The server's own backups keep a shared database; a daily refusal in
+    // every station's log would say nothing new.
+    if (keep <= 0 || db.engine() == dialect::SqlEngine::PostgreSQL)
         return result;
     QStringList copies = DailyCopies(saveFolder);
     const bool todayDone = std::any_of(copies.cbegin(), copies.cend(),

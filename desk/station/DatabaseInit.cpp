@@ -57,6 +57,13 @@ InitialiseResult InitialiseDatabase(TDataModule1& db, const InitialiseRequest& r
         return result;
     }
 
+    // The copy comes first, and a station on a server makes none: the
+    // shared database of every station is not erased without one.
+    if (db.engine() == dialect::SqlEngine::PostgreSQL) {
+        result.outcome = InitialiseOutcome::BackupFailed;
+        result.error = kServerDatabaseNoFileCopy;
+        return result;
+    }
     if (!MakeOwnerDirectory(request.backupDirectory)) {
         result.outcome = InitialiseOutcome::BackupFailed;
         result.backupPath = QDir(request.backupDirectory).filePath(InitialiseBackupName(request.now));
@@ -134,6 +141,9 @@ QString InitialiseMessage(const InitialiseResult& result)
         return QStringLiteral("初始化后只剩维护员 8888 和管理员 0001，当前操作员将无法签退，操作终止。\n"
                               "请以维护员 8888 登录后再初始化数据库。");
     case InitialiseOutcome::BackupFailed:
+        if (copy.isEmpty()) // no file was tried (a database on a server)
+            return QStringLiteral("无法备份数据库，初始化未执行，操作终止。\n%1。数据库未作任何改动。")
+                .arg(result.error);
         return QStringLiteral("无法备份数据库，初始化未执行，操作终止。\n备份文件 %1：%2。数据库未作任何改动；"
                               "请检查该文件夹的权限和磁盘空间。")
             .arg(copy, result.error);

@@ -18,9 +18,6 @@ namespace desk {
 // day's work begins, and the oldest daily copies beyond the kept count go.
 void StationRuntime::makeDailyBackup()
 {
-    // A database on a server is the server's to back up.
-    if (m_db->engine() == dialect::SqlEngine::PostgreSQL)
-        return;
     m_dailyBackup = DailyBackup(*m_db, m_location.saveDirectory(), clock().now(), m_setup.options.backupKeep);
     if (m_dailyBackup.made)
         m_opLog->Write(QStringLiteral("每日备份: ") + QDir::toNativeSeparators(m_dailyBackup.backup.path));

@@ -160,6 +160,17 @@ TEST_F(PgServer, ReadOnlyServerIsRefusedAtOpen)
     EXPECT_TRUE(r.error.contains(u"只能读取"_s)) << r.error.toStdString();
 }
 
+// The file engine's online copy has nothing to copy from on a server.
+TEST_F(PgServer, ACopyIntoAFileIsRefusedWithTheReasonAndNoFile)
+{
+    ASSERT_TRUE(m_dm.openServer(m_options).ok);
+    const QString target = m_dir.filePath(u"copy.GRes"_s);
+    QString error;
+    EXPECT_FALSE(m_dm.backupTo(target, &error));
+    EXPECT_EQ(error, desk::kServerDatabaseNoFileCopy);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
 TEST_F(PgServer, SecondStationOnTheSameDatabaseSharesItsRows)
 {
     ASSERT_TRUE(m_dm.openServer(m_options).ok);

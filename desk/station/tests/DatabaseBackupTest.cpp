@@ -341,6 +341,13 @@ INSTANTIATE_TEST_SUITE_P(Values, BackupKeepSetting,
 
 class ReplaceDatabase : public StationFixture {
 protected:
+    void SetUp() override
+    {
+        if (onServer())
+            GTEST_SKIP() << "swaps the station's database file; a station on a server refuses the swap "
+                            "(ImportFromTheMenu)";
+        StationFixture::SetUp();
+    }
     void start()
     {
         m_runtime = makeRuntime();

@@ -16,6 +16,9 @@ class OldDatabaseTest : public StationFixture {
 protected:
     void SetUp() override
     {
+        if (onServer())
+            GTEST_SKIP() << "an old station's file in the folder; a station on a server leaves it alone "
+                            "(ServerDatabaseTest)";
         StationFixture::SetUp();
         ASSERT_TRUE(QFile::copy(QStringLiteral(DESK_JET_FIXTURES "/MyData.GRes"), path(QStringLiteral("MyData.GRes"))));
         QFile::setPermissions(path(QStringLiteral("MyData.GRes")), QFile::ReadOwner | QFile::WriteOwner);

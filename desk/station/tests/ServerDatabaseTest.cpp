@@ -88,7 +88,7 @@ TEST_F(ServerDatabaseTest, BackupAndRestoreOnTheServerAreRefusedWithoutACrash)
     const BackupResult backup = BackupDatabase(
         *runtime.dataModule(), path(QStringLiteral("copies")), CopyKind::Manual, QDateTime::currentDateTime());
     EXPECT_FALSE(backup.ok);
-    EXPECT_TRUE(backup.error.contains(kServerBackupRefused)) << backup.error.toStdString();
+    EXPECT_TRUE(backup.error.contains(kServerDatabaseNoFileCopy)) << backup.error.toStdString();
     EXPECT_TRUE(QDir(path(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty());
 
     const QString staged = path(QStringLiteral("MyData.GRes.restore"));
@@ -98,7 +98,7 @@ TEST_F(ServerDatabaseTest, BackupAndRestoreOnTheServerAreRefusedWithoutACrash)
     }
     const ReplaceResult replaced = runtime.replaceDatabase(staged, CopyKind::BeforeRestore);
     EXPECT_FALSE(replaced.ok);
-    EXPECT_TRUE(replaced.error.contains(kServerBackupRefused)) << replaced.error.toStdString();
+    EXPECT_TRUE(replaced.error.contains(kServerDatabaseNoFileCopy)) << replaced.error.toStdString();
     EXPECT_EQ(runtime.dataModule()->engine(), dialect::SqlEngine::PostgreSQL);
     EXPECT_TRUE(runtime.dataModule()->isOpen());
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("MyData.GRes"))));

@@ -7,6 +7,7 @@
 #include "shell/Prompt.h"
 #include "shell/SettingsFile.h"
 #include "testkit/FakeService.h"
+#include "testkit/PgTestServer.h"
 #include "testkit/ScopedSeams.h"
 #include "testkit/ScriptedPrompt.h"
 #include "testkit/TestPacer.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace desk::test {
 
@@ -65,7 +68,23 @@ protected:
         s.dataDirectory = m_dir.path();
         s.signIn = &m_signIn;
         s.forwarding = &m_forwarder;
+        // With DESK_TESTDESK_ENGINE=PostgreSQL (and a test server given) the
+        // station's options point it at one scratch database on the server,
+        // the same one for every runtime the test makes, as TestDesk does.
+        if (onServer()) {
+            if (!m_serverDatabase) {
+                QString error;
+                m_serverDatabase = m_server.scratch(&error);
+                EXPECT_TRUE(m_serverDatabase) << error.toStdString();
+            }
+            if (m_serverDatabase)
+                s.options.database = *m_serverDatabase;
+        }
         return s;
+    }
+    static bool onServer()
+    {
+        return qEnvironmentVariable("DESK_TESTDESK_ENGINE") == QStringLiteral("PostgreSQL") && PgTestServer::admin();
     }
     std::unique_ptr<StationRuntime> makeRuntime()
     {
@@ -76,6 +95,8 @@ protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
+    PgTestServer m_server;
+    std::optional<DatabaseOptions> m_serverDatabase;
     CallLog m_log;
     testkit::FakeService m_forwarder { m_log };
     FakeSignIn m_signIn { m_log };

@@ -35,9 +35,10 @@ TEST_F(StationOrderTest, StartsInOrderAndSendsCheckModeRightAfterSignIn)
     ASSERT_EQ(m_log.frames.size(), 1);
     EXPECT_EQ(m_log.frames.first().toHex(' '), CheckModeWire().toHex(' '));
 
-    // A new installation: database, settings file and folders in the station's folder.
+    // A new installation: database (unless on a server), settings file and
+    // folders in the station's folder.
     for (const char* name : { "MyData.GRes", "SystemInfo.dat", "Log", "Debug", "save" })
-        EXPECT_TRUE(QFile::exists(path(QLatin1String(name)))) << name;
+        EXPECT_EQ(QFile::exists(path(QLatin1String(name))), !onServer() || qstrcmp(name, "MyData.GRes") != 0) << name;
     EXPECT_EQ(runtime->signedIn().OptName, QStringLiteral("管理员"));
     EXPECT_EQ(runtime->signedIn().OptLevel, 3);
     QFile log(runtime->operationLog()->currentFile());

@@ -131,6 +131,9 @@ TEST_P(SwipeExportButtonTest, WritesEveryFoundSwipeToTheChosenFile)
     if (QLatin1String(c.filterHas) == QLatin1String(".csv")) {
         EXPECT_EQ(bytes.count("\r\n"), rows + 1);
         EXPECT_TRUE(fromGbk(bytes).startsWith(SwipeExportHeaders().join(QLatin1Char(','))));
+        // The first swipe as the operator reads it, whichever engine stored it.
+        EXPECT_TRUE(fromGbk(bytes).contains(QStringLiteral("\r\n1,1,注册卡,2026/12/01 07:00:00,1,1,101,张三,")))
+            << fromGbk(bytes.left(300)).toStdString();
     } else {
         EXPECT_TRUE(bytes.startsWith("PK")) << "an .xlsx is a zip archive";
     }
@@ -156,6 +159,51 @@ TEST_F(SwipeReportsUiTest, StopEndsTheExportWithoutAFile)
     click("btnExportCsv");
     EXPECT_EQ(m_desk.prompt().texts(), QStringList { kExportStoppedText });
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// A server that restarted (or cut idle sessions) dropped the export's
+// connection: while it takes no sessions the export says so, and once it does
+// the next export opens a new connection instead of failing until the
+// station restarts.
+TEST_F(SwipeReportsUiTest, AnExportAfterTheServerDroppedItsConnectionsSaysSoOrWorks)
+{
+    if (m_desk.db().engine() != dialect::SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "the file has no connection to lose";
+    SwipeSearchInput in;
+    in.occurTicked = true;
+    in.occurFrom = QDate(2026, 12, 1);
+    in.occurTo = QDate(2026, 12, 14);
+    const SwipeSearchQuery query = BuildSwipeSearch(in);
+    const qint64 rows = found();
+    ASSERT_GT(rows, 0);
+    const QString first = m_desk.path(QStringLiteral("first.csv"));
+    ASSERT_EQ(ExportSwipes(m_desk.db(), query, SwipeExportFormat::Csv, first, {}).rows, rows);
+
+    const QString name
+        = m_desk.db().Query(QStringLiteral("select current_database()")).rows.value(0).value(0).toString();
+    ASSERT_FALSE(name.isEmpty());
+    // Every session of the database but the admin's, each waited for until gone.
+    QString error;
+    ASSERT_TRUE(
+        test::PgTestServer::adminExec(QStringLiteral("select pg_terminate_backend(pid, 10000) from pg_stat_activity "
+                                                     "where datname = '%1' and pid <> pg_backend_pid()")
+                                          .arg(name),
+            &error))
+        << error.toStdString();
+
+    // While the server takes no new sessions the export says so.
+    ASSERT_TRUE(test::PgTestServer::adminExec(QStringLiteral("alter database %1 allow_connections false").arg(name)));
+    const QString refused = m_desk.path(QStringLiteral("refused.csv"));
+    const SwipeExportResult none = ExportSwipes(m_desk.db(), query, SwipeExportFormat::Csv, refused, {});
+    ASSERT_TRUE(test::PgTestServer::adminExec(QStringLiteral("alter database %1 allow_connections true").arg(name)));
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.error, QStringLiteral("无法连接数据库服务器，请检查服务器和网络"));
+    EXPECT_FALSE(QFile::exists(refused));
+
+    const QString second = m_desk.path(QStringLiteral("second.csv"));
+    const SwipeExportResult again = ExportSwipes(m_desk.db(), query, SwipeExportFormat::Csv, second, {});
+    EXPECT_TRUE(again.error.isEmpty()) << again.error.toStdString();
+    EXPECT_EQ(again.rows, rows);
 }
 
 TEST_F(SwipeReportsUiTest, NothingFoundOrBadInputAsksForNoFile)

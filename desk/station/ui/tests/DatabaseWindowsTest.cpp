@@ -55,6 +55,7 @@ protected:
             m_desk.exec(QStringLiteral("insert into ZhuHuCard (CardID, XinMing) values ('0000012345', '张三')")));
     }
     QString save() const { return m_desk.path(QStringLiteral("save")); }
+    bool onServer() { return m_desk.db().engine() == dialect::SqlEngine::PostgreSQL; }
 
     ManualClock m_clock { kMorning };
     ScopedClock m_clockInstall { m_clock };
@@ -63,6 +64,8 @@ protected:
 
 TEST_F(DatabaseWindows, BackupGoesToTheChosenFolderAndAFolderThatTakesNoFileSaysSo)
 {
+    if (onServer())
+        GTEST_SKIP() << "copies of the database file; a station on a server makes none (tested below)";
     TfrmBackup window(m_desk.context(), save());
     const QString usb = m_desk.path(QStringLiteral("usb"));
     QStringList asked;
@@ -107,6 +110,8 @@ TEST_F(DatabaseWindows, BackupGoesToTheChosenFolderAndAFolderThatTakesNoFileSays
 
 TEST_F(DatabaseWindows, RestoreShowsTheCopysDateAndCountsAndSwapsOnlyOnYes)
 {
+    if (onServer())
+        GTEST_SKIP() << "copies of the database file; a station on a server makes none (tested below)";
     const BackupResult older = BackupDatabase(m_desk.context().data, save(), CopyKind::Daily, kMorning.addDays(-1));
     ASSERT_TRUE(older.ok);
     ASSERT_TRUE(m_desk.exec(QStringLiteral("insert into HistReadCard (opt, CardID) values ('刷卡', '0000012345')")));
@@ -150,6 +155,28 @@ TEST_F(DatabaseWindows, RestoreShowsTheCopysDateAndCountsAndSwapsOnlyOnYes)
     EXPECT_EQ(swapped[0].source, older.path);
     EXPECT_EQ(swapped[0].staged, staged);
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(DatabaseWindows, OnAServerTheBackupSaysWhyAndMakesNoFolder)
+{
+    if (!onServer())
+        GTEST_SKIP() << "the file's copies are tested above";
+    TfrmBackup window(m_desk.context(), save());
+    window.setChooser([&](DatabaseChoice, const QString&) { return m_desk.path(QStringLiteral("usb")); });
+    window.show();
+    childOf<QPushButton>(window, "btnBrowse")->click();
+    childOf<QPushButton>(window, "btnBackup")->click();
+    EXPECT_TRUE(window.lastCopy().isEmpty());
+    ASSERT_EQ(m_desk.prompt().shown().size(), 1);
+    EXPECT_EQ(m_desk.prompt().shown()[0].icon, PromptIcon::Warning);
+    EXPECT_EQ(m_desk.prompt().texts()[0], QStringLiteral("备份失败：%1。").arg(kServerDatabaseNoFileCopy))
+        << "no advice to pick another folder";
+    EXPECT_FALSE(QFileInfo::exists(m_desk.path(QStringLiteral("usb"))));
+    // The daily copy at start-up is not tried at all.
+    const DailyBackupResult daily = DailyBackup(m_desk.db(), save(), kMorning, 30);
+    EXPECT_TRUE(daily.backup.ok);
+    EXPECT_FALSE(daily.made);
+    EXPECT_FALSE(QFileInfo::exists(save()));
 }
 
 TEST_F(DatabaseWindows, AFileThatIsNoBackupOfOursIsRefusedBeforeAnyQuestion)
@@ -278,8 +305,13 @@ TEST_P(ImportFromTheMenu, SwapsInOnlyAMigrationWithoutDifferences)
     EXPECT_EQ(fileBytes(old), before) << "the old file is only read";
     EXPECT_FALSE(QFileInfo::exists(m_runtime->location().databaseFile() + QStringLiteral(".import")));
     const QStringList texts = m_prompt.texts();
-    EXPECT_TRUE(texts.join(u'\n').contains(QString::fromUtf16(GetParam().says))) << texts.join(u'\n').toStdString();
-    if (GetParam().replaced) {
+    // A station on a server swaps no file in: it cannot first set its
+    // database aside, and says so.
+    const bool replaced = GetParam().replaced && !onServer();
+    const QString says
+        = GetParam().replaced && onServer() ? kServerDatabaseNoFileCopy : QString::fromUtf16(GetParam().says);
+    EXPECT_TRUE(texts.join(u'\n').contains(says)) << texts.join(u'\n').toStdString();
+    if (replaced) {
         EXPECT_EQ(count(QStringLiteral("select count(*) from HistReadCard where opt='ours'")), 0);
         EXPECT_EQ(count(QStringLiteral("select count(*) from ZhuHuCard")), 150);
         EXPECT_TRUE(CheckOperator(*m_runtime->dataModule(), QStringLiteral("0001"), QStringLiteral("6957")));
@@ -301,6 +333,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ImportFromTheMenu,
 
 TEST_F(DatabaseFromTheMenu, ARestoreWhoseSignInIsRefusedClosesTheStation)
 {
+    if (onServer())
+        GTEST_SKIP() << "restores a copy of the database file; on a server the swap is refused (ImportFromTheMenu)";
     start();
     const BackupResult copy = BackupDatabase(*m_runtime->dataModule(), m_runtime->location().saveDirectory(),
         CopyKind::Manual, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));

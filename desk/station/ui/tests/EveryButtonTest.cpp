@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 namespace desk::test {
@@ -496,7 +497,13 @@ TEST_P(EveryButton, OpensItsWindowShowsItsBoxOrChangesWhatTheOperatorSees)
 {
     start(QStringLiteral("8888"));
     ASSERT_FALSE(HasFatalFailure());
-    Walk(GetParam(), *m_window, 0, m_prompt);
+    ButtonRow row = GetParam();
+    // A station on a server has no file to copy there: the button says so.
+    if (onServer() && std::string_view(row.name) == "Tools_btnCopyToServer") {
+        row.opens = Opens::Box;
+        row.what = "本站已在使用数据库服务器";
+    }
+    Walk(row, *m_window, 0, m_prompt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Station, EveryButton, ::testing::ValuesIn(AllButtons()),

@@ -239,6 +239,8 @@ INSTANTIATE_TEST_SUITE_P(Passwords, DefaultPassword,
 
 TEST_F(OptionsWindow, InitialisationAsksFirstKeepsACopyAndTellsTheRegisters)
 {
+    if (m_desk.db().engine() == dialect::SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "keeps a copy of the database file; on a server it is refused (tested below)";
     m_desk.options().defaultPassword = QStringLiteral("1357");
     ASSERT_TRUE(m_desk.addDoorHost(1, 1, 3));
     const ManualClock clock(QDateTime(QDate(2026, 12, 31), QTime(12, 0, 5)));
@@ -281,6 +283,26 @@ TEST_F(OptionsWindow, InitialisationAsksFirstKeepsACopyAndTellsTheRegisters)
     QTest::mouseClick(childOf<QPushButton>(*window, "btn11"), Qt::LeftButton);
     ASSERT_EQ(m_desk.prompt().texts().size(), 1);
     EXPECT_TRUE(m_desk.prompt().texts().front().startsWith(QStringLiteral("操作完成")));
+}
+
+// The shared database of every station is never erased without a copy, and
+// a station on a server makes none.
+TEST_F(OptionsWindow, OnAServerInitialisationIsRefusedAndErasesNothing)
+{
+    if (m_desk.db().engine() != dialect::SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "the file's initialisation is tested above";
+    ASSERT_TRUE(m_desk.addDoorHost(1, 1, 3));
+    auto window = open(4);
+    m_desk.prompt().setNextAnswer(PromptAnswer::Yes);
+    QTest::mouseClick(childOf<QPushButton>(*window, "btn8"), Qt::LeftButton);
+    ASSERT_EQ(m_desk.prompt().shown().size(), 2);
+    const PromptRequest& refused = m_desk.prompt().shown().at(1);
+    EXPECT_EQ(refused.icon, PromptIcon::Warning);
+    EXPECT_TRUE(refused.text.startsWith(QStringLiteral("无法备份数据库，初始化未执行"))) << refused.text.toStdString();
+    EXPECT_TRUE(refused.text.contains(kServerDatabaseNoFileCopy)) << refused.text.toStdString();
+    EXPECT_FALSE(window->databaseInitialised());
+    EXPECT_EQ(
+        m_desk.db().Query(QStringLiteral("select count(*) as n from DoorIP")).value(0, QStringLiteral("n")).toInt(), 1);
 }
 
 TEST_F(OptionsWindow, Screenshots)

@@ -137,6 +137,8 @@ TEST_F(SwipeStationsWindowTest, NamedStationShowsAllStationsOrItsOwnAndKeepsTheC
 
 TEST_F(SwipeStationsWindowTest, SingleStationHasNoChoiceAndNoStationColumn)
 {
+    if (onServer())
+        GTEST_SKIP() << "a station on a server always has a name: an empty one stands for the host's";
     start(QString());
     EXPECT_FALSE(m_choice->isVisible());
     EXPECT_EQ(m_list->model()->columnCount(), 9);
