@@ -111,12 +111,13 @@ void run()
         mostKept = std::max(mostKept, intake.unstoredSwipes());
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    // The last swipes, and the kept ones by the retry.
+    // The last swipes, and the kept ones by the retry. The last datagrams
+    // may still be on their way through the receiving thread, where neither
+    // count sees them yet: a second's grace first.
     QElapsedTimer drain;
     drain.start();
-    while (drain.elapsed() < 30000 && (link.pendingReports() > 0 || intake.unstoredSwipes() > 0))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    for (int i = 0; i < 50; ++i)
+    while (drain.elapsed() < 1000
+        || (drain.elapsed() < 30000 && (link.pendingReports() > 0 || intake.unstoredSwipes() > 0)))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     link.stop();
 
