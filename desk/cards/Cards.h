@@ -83,6 +83,10 @@ struct CardHolder {
     bool registered() const { return !rec.CardID.isEmpty(); }
 };
 CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId);
+// The same for several cards, in their order, with two queries per group of
+// cards instead of two per card: the swipe intake's look-ups of a dispatch
+// batch cost two round trips on a server.
+QList<CardHolder> LookUpCardHolders(TDataModule1& db, const QStringList& cardIds);
 
 // The card commands to a door host.
 inline constexpr quint8 kCommandCardAdd = 0x70;

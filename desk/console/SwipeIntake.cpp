@@ -16,15 +16,15 @@
 
 namespace desk {
 
-SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTime& now)
+namespace {
+
+SwipeRecord recordOf(const SwipeReport& report, const CardHolder& holder, const QDateTime& now)
 {
     SwipeRecord r;
     r.cardId = SwipeCardNumberText(report.card);
     r.occur = now;
     r.trgDongHao = ByteToDecimalText(report.building, 1);
     r.trgDanYuanHao = ByteToDecimalText(report.unit, 1);
-
-    const CardHolder holder = LookUpCardHolder(db, r.cardId);
     r.registered = holder.registered();
     r.status = CardStateText(r.registered, report.verdict == 1);
     r.fangHao = holder.FangHao;
@@ -36,6 +36,27 @@ SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTi
     r.expDate = r.registered ? holder.expiry.value_or(QDate()) : holder.ExpDate;
     r.expired = r.registered && CardExpiredOn(holder.expiry, now.date());
     return r;
+}
+
+} // namespace
+
+SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTime& now)
+{
+    return recordOf(report, LookUpCardHolder(db, SwipeCardNumberText(report.card)), now);
+}
+
+QList<SwipeRecord> ReadSwipes(TDataModule1& db, const QList<SwipeReport>& reports, const QDateTime& now)
+{
+    QStringList cards;
+    cards.reserve(reports.size());
+    for (const SwipeReport& report : reports)
+        cards.append(SwipeCardNumberText(report.card));
+    const QList<CardHolder> holders = LookUpCardHolders(db, cards);
+    QList<SwipeRecord> records;
+    records.reserve(reports.size());
+    for (qsizetype i = 0; i < reports.size(); ++i)
+        records.append(recordOf(reports[i], holders.at(i), now));
+    return records;
 }
 
 bool StoreSwipe(TDataModule1& db, const SwipeRecord& r, QString* error)
@@ -118,10 +139,7 @@ void SwipeIntake::onSwipesReported(const QList<SwipeReport>& reports)
     if (reports.isEmpty())
         return;
     const QDateTime now = clock().now();
-    QList<SwipeRecord> fresh;
-    fresh.reserve(reports.size());
-    for (const SwipeReport& report : reports)
-        fresh.append(ReadSwipe(m_db, report, now));
+    QList<SwipeRecord> fresh = ReadSwipes(m_db, reports, now);
 
     QString error;
     const int stored = store(fresh, &error);

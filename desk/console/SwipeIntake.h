@@ -53,6 +53,8 @@ struct SwipeRecord {
 
 // The record of one swipe report, with the look-ups of the registers.
 SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTime& now);
+// The records of a dispatch batch, the registers read once for all of them.
+QList<SwipeRecord> ReadSwipes(TDataModule1& db, const QList<SwipeReport>& reports, const QDateTime& now);
 
 // Inserts the record's `HistReadCard` row, every value bound. `error`
 // receives the engine's message on failure.
