@@ -5,6 +5,10 @@
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace desk {
 
 namespace {
@@ -45,24 +49,26 @@ SqlRows cardRows(TDataModule1& db, const QString& cardId)
         cardParam(cardId));
 }
 
-TZhuHuCardRec cardRec(const SqlRows& rows)
+// The card of `row` (the first row when not given); an empty record when
+// there is none.
+TZhuHuCardRec cardRec(const SqlRows& rows, qsizetype row = 0)
 {
     TZhuHuCardRec rec;
-    if (!rows.ok || rows.isEmpty())
+    if (!rows.ok || row < 0 || row >= rows.size())
         return rec;
-    const auto text = [&rows](const char* column) {
-        const QVariant v = rows.value(0, QLatin1String(column));
+    const auto text = [&rows, row](const char* column) {
+        const QVariant v = rows.value(row, QLatin1String(column));
         return v.isNull() ? QString() : v.toString();
     };
-    rec.DongHao = rows.value(0, QStringLiteral("DongHao")).toInt();
-    rec.DanYuanHao = rows.value(0, QStringLiteral("DanYuanHao")).toInt();
-    rec.FangHao = rows.value(0, QStringLiteral("FangHao")).toInt();
+    rec.DongHao = rows.value(row, QStringLiteral("DongHao")).toInt();
+    rec.DanYuanHao = rows.value(row, QStringLiteral("DanYuanHao")).toInt();
+    rec.FangHao = rows.value(row, QStringLiteral("FangHao")).toInt();
     rec.CardID = text("CardID");
     rec.XinMing = text("XinMing");
     rec.GuanXi = text("GuanXi");
     rec.DianHua = text("DianHua");
     rec.BeiZhu = text("BeiZhu");
-    const QDate expiry = dialect::readDate(rows.value(0, QStringLiteral("ExpDate")));
+    const QDate expiry = dialect::readDate(rows.value(row, QStringLiteral("ExpDate")));
     rec.ExpDate = expiry.isValid() ? expiry.toString(QStringLiteral("yyyy/MM/dd")) : kCardRecNoExpiry;
     return rec;
 }
@@ -95,43 +101,112 @@ bool CardExpiredOn(const std::optional<QDate>& expiry, const QDate& today)
     return expiry && *expiry < today;
 }
 
-CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId, QString* failure)
+namespace {
+
+// The holder from the card's first row in the card register and its first
+// row among the residents (-1: none; a failed read counts as none).
+CardHolder holderOf(const SqlRows& cards, qsizetype cardRow, const SqlRows& residents, qsizetype residentRow)
 {
     CardHolder holder;
-    const SqlRows cards = cardRows(db, cardId);
-    holder.rec = cardRec(cards);
-    const bool inCards = cards.ok && !cards.isEmpty();
-    const QVariant cardName = inCards ? cards.value(0, QStringLiteral("XinMing")) : QVariant();
-    const QVariant cardRoom = inCards ? cards.value(0, QStringLiteral("FangHao")) : QVariant();
+    const bool inCards = cards.ok && cardRow >= 0;
+    holder.rec = inCards ? cardRec(cards, cardRow) : TZhuHuCardRec();
+    const QVariant cardName = inCards ? cards.value(cardRow, QStringLiteral("XinMing")) : QVariant();
+    const QVariant cardRoom = inCards ? cards.value(cardRow, QStringLiteral("FangHao")) : QVariant();
+    const bool inResidents = residents.ok && residentRow >= 0;
+    const QVariant name = inResidents ? residents.value(residentRow, QStringLiteral("XinMing")) : cardName;
+    const QVariant room = inResidents ? residents.value(residentRow, QStringLiteral("FangHao")) : cardRoom;
+    holder.XinMing = name.isNull() ? kNoHolderName : name.toString();
+    holder.FangHao = room.isNull() ? 0 : room.toInt();
+    if (inCards) {
+        holder.DongHao = cards.value(cardRow, QStringLiteral("DongHao")).toInt();
+        holder.DanYuanHao = cards.value(cardRow, QStringLiteral("DanYuanHao")).toInt();
+        holder.ExpDate = dialect::readDate(cards.value(cardRow, QStringLiteral("ExpDate")));
+        holder.expiry = CardExpiry(cards.value(cardRow, QStringLiteral("ExpDate")));
+    }
+    if (!holder.ExpDate.isValid())
+        holder.ExpDate = kNoCardExpDate;
+    return holder;
+}
 
-    const auto failed = [](const SqlRows& rows) {
-        return rows.ok ? QString() : rows.error.isEmpty() ? QStringLiteral("查询失败") : rows.error;
-    };
+// Each card number's row that comes last in `rows`.
+QHash<QString, qsizetype> firstRowOfCard(const SqlRows& rows)
+{
+    QHash<QString, qsizetype> first;
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        first.insert(rows.value(r, QStringLiteral("CardID")).toString(), r);
+    return first;
+}
+
+// The engine's message of a failed look-up; empty when it ran.
+QString lookUpFailure(const SqlRows& rows)
+{
+    return rows.ok ? QString() : rows.error.isEmpty() ? QStringLiteral("查询失败") : rows.error;
+}
+
+// Card numbers looked up by one statement at most; shorter groups are
+// filled up to a power of two with their last number, so a handful of
+// statement texts serve every batch size.
+constexpr qsizetype kLookUpGroup = 16;
+
+} // namespace
+
+CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId, QString* failure)
+{
+    const SqlRows cards = cardRows(db, cardId);
     // A caller that asks about failures does not wait for a second statement
     // on a server that has just failed the first.
     if (failure && !cards.ok) {
-        *failure = failed(cards);
-        return holder;
+        *failure = lookUpFailure(cards);
+        return holderOf(cards, -1, cards, -1);
     }
     const SqlRows residents
         = db.Query(QStringLiteral("select XinMing, FangHao from ZhuHuXinXi where CardID = :CardID order by idx"),
             cardParam(cardId));
     if (failure)
-        *failure = failed(residents);
-    const bool inResidents = residents.ok && !residents.isEmpty();
-    const QVariant name = inResidents ? residents.value(0, QStringLiteral("XinMing")) : cardName;
-    const QVariant room = inResidents ? residents.value(0, QStringLiteral("FangHao")) : cardRoom;
-    holder.XinMing = name.isNull() ? kNoHolderName : name.toString();
-    holder.FangHao = room.isNull() ? 0 : room.toInt();
-    if (inCards) {
-        holder.DongHao = cards.value(0, QStringLiteral("DongHao")).toInt();
-        holder.DanYuanHao = cards.value(0, QStringLiteral("DanYuanHao")).toInt();
-        holder.ExpDate = dialect::readDate(cards.value(0, QStringLiteral("ExpDate")));
-        holder.expiry = CardExpiry(cards.value(0, QStringLiteral("ExpDate")));
+        *failure = lookUpFailure(residents);
+    return holderOf(cards, cards.isEmpty() ? -1 : 0, residents, residents.isEmpty() ? -1 : 0);
+}
+
+QList<CardHolder> LookUpCardHolders(TDataModule1& db, const QStringList& cardIds, QString* failure)
+{
+    QList<CardHolder> holders;
+    holders.reserve(cardIds.size());
+    for (qsizetype from = 0; from < cardIds.size(); from += kLookUpGroup) {
+        const QStringList group = cardIds.mid(from, kLookUpGroup);
+        qsizetype width = 1;
+        while (width < group.size())
+            width *= 2;
+        QStringList names;
+        SqlParams params;
+        for (qsizetype i = 0; i < width; ++i) {
+            names << QStringLiteral(":c%1").arg(i);
+            params.append({ QStringLiteral("c%1").arg(i), group.at(std::min(i, group.size() - 1)) });
+        }
+        const QString in = names.join(QStringLiteral(", "));
+        // Reversed, the hash keeps each card's first row.
+        const SqlRows cards
+            = db.Query(QStringLiteral("select DongHao, DanYuanHao, FangHao, CardID, XinMing, GuanXi, DianHua, BeiZhu, "
+                                      "ExpDate from ZhuHuCard where CardID in (%1) order by idx desc")
+                           .arg(in),
+                params);
+        if (failure && !cards.ok) {
+            *failure = lookUpFailure(cards);
+            return {};
+        }
+        const SqlRows residents = db.Query(
+            QStringLiteral("select XinMing, FangHao, CardID from ZhuHuXinXi where CardID in (%1) order by idx desc")
+                .arg(in),
+            params);
+        if (failure && !residents.ok) {
+            *failure = lookUpFailure(residents);
+            return {};
+        }
+        const QHash<QString, qsizetype> cardRow = firstRowOfCard(cards);
+        const QHash<QString, qsizetype> residentRow = firstRowOfCard(residents);
+        for (const QString& id : group)
+            holders.append(holderOf(cards, cardRow.value(id, -1), residents, residentRow.value(id, -1)));
     }
-    if (!holder.ExpDate.isValid())
-        holder.ExpDate = kNoCardExpDate;
-    return holder;
+    return holders;
 }
 
 QString CardStateText(bool registered, bool accepted)

@@ -86,6 +86,11 @@ struct CardHolder {
 // failed, empty when both succeeded: a holder read while the database is
 // away is not a card that is not registered.
 CardHolder LookUpCardHolder(TDataModule1& db, const QString& cardId, QString* failure = nullptr);
+// The same for several cards, in their order, with two queries per group of
+// cards instead of two per card: the swipe intake's look-ups of a dispatch
+// batch cost two round trips on a server. On a failure (in `failure` when
+// given) no holders are returned.
+QList<CardHolder> LookUpCardHolders(TDataModule1& db, const QStringList& cardIds, QString* failure = nullptr);
 
 // The card commands to a door host.
 inline constexpr quint8 kCommandCardAdd = 0x70;

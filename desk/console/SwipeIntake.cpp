@@ -17,15 +17,15 @@
 
 namespace desk {
 
-SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTime& now, QString* failure)
+namespace {
+
+SwipeRecord recordOf(const SwipeReport& report, const CardHolder& holder, const QDateTime& now)
 {
     SwipeRecord r;
     r.cardId = SwipeCardNumberText(report.card);
     r.occur = now;
     r.trgDongHao = ByteToDecimalText(report.building, 1);
     r.trgDanYuanHao = ByteToDecimalText(report.unit, 1);
-
-    const CardHolder holder = LookUpCardHolder(db, r.cardId, failure);
     r.registered = holder.registered();
     r.status = CardStateText(r.registered, report.verdict == 1);
     r.fangHao = holder.FangHao;
@@ -37,6 +37,33 @@ SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTi
     r.expDate = r.registered ? holder.expiry.value_or(QDate()) : holder.ExpDate;
     r.expired = r.registered && CardExpiredOn(holder.expiry, now.date());
     return r;
+}
+
+} // namespace
+
+SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTime& now, QString* failure)
+{
+    return recordOf(report, LookUpCardHolder(db, SwipeCardNumberText(report.card), failure), now);
+}
+
+QList<SwipeRecord> ReadSwipes(
+    TDataModule1& db, const QList<SwipeReport>& reports, const QList<QDateTime>& arrivals, QString* failure)
+{
+    QStringList cards;
+    cards.reserve(reports.size());
+    for (const SwipeReport& report : reports)
+        cards.append(SwipeCardNumberText(report.card));
+    QString failed;
+    const QList<CardHolder> holders = LookUpCardHolders(db, cards, &failed);
+    if (failure)
+        *failure = failed;
+    QList<SwipeRecord> records;
+    if (!failed.isEmpty())
+        return records;
+    records.reserve(reports.size());
+    for (qsizetype i = 0; i < reports.size(); ++i)
+        records.append(recordOf(reports[i], holders.at(i), arrivals.at(i)));
+    return records;
 }
 
 bool StoreSwipe(TDataModule1& db, const SwipeRecord& r, QString* error)
@@ -215,22 +242,25 @@ int SwipeIntake::store(const QList<RawSwipe>& fresh, QString* error)
     qsizetype done = 0;
     while (done < all.size()) {
         const qsizetype end = std::min<qsizetype>(all.size(), done + kStoreChunk);
-        QList<SwipeRecord> records;
-        records.reserve(end - done);
-        bool lookUpFailed = false;
+        // Looked up now, not when they arrived: a swipe that came while the
+        // database was away is stored with its holder's data, never as an
+        // unregistered card. The holders of the chunk are read together.
+        QList<SwipeReport> reports;
+        QList<QDateTime> arrivals;
+        reports.reserve(end - done);
+        arrivals.reserve(end - done);
         for (qsizetype i = done; i < end; ++i) {
-            Kept& kept = all[i];
-            // Looked up now, not when it arrived: a swipe that came while the
-            // database was away is stored with its holder's data, never as an
-            // unregistered card.
-            QString failure;
-            SwipeRecord record = ReadSwipe(m_db, kept.raw.report, kept.raw.arrival, &failure);
-            if (!failure.isEmpty()) {
-                if (error)
-                    *error = failure;
-                lookUpFailed = true;
-                break;
-            }
+            reports.append(all[i].raw.report);
+            arrivals.append(all[i].raw.arrival);
+        }
+        QString failure;
+        QList<SwipeRecord> records = ReadSwipes(m_db, reports, arrivals, &failure);
+        const bool lookUpFailed = !failure.isEmpty();
+        if (lookUpFailed && error)
+            *error = failure;
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            Kept& kept = all[done + i];
+            SwipeRecord& record = records[i];
             record.swipeKey = kept.raw.key;
             record.stationName = m_stationName;
             // Withdrawn if the card is expired today, however late the row is
@@ -240,7 +270,6 @@ int SwipeIntake::store(const QList<RawSwipe>& fresh, QString* error)
                 kept.withdrawalScheduled = true;
                 scheduleWithdrawal(record);
             }
-            records.append(record);
         }
         const int written = records.isEmpty() ? 0 : StoreSwipes(m_db, records, error);
         done += written;

@@ -67,6 +67,10 @@ struct SwipeRecord {
 // `failure` (may be null) receives the engine's message when a look-up
 // failed (the record is then not to be stored), empty otherwise.
 SwipeRecord ReadSwipe(TDataModule1& db, const SwipeReport& report, const QDateTime& now, QString* failure = nullptr);
+// The records of several reports, each with its own arrival time, the
+// registers read once for all of them; no records when a look-up failed.
+QList<SwipeRecord> ReadSwipes(
+    TDataModule1& db, const QList<SwipeReport>& reports, const QList<QDateTime>& arrivals, QString* failure = nullptr);
 
 // Inserts the record's `HistReadCard` row, every value bound; a row whose
 // key is stored already is left as it is (and counts as stored). `error`

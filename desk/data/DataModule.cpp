@@ -153,6 +153,25 @@ QVariant columnValue(sqlite3_stmt* st, int c)
     }
 }
 
+// The row a statement stepped to, read in place.
+class StepRow final : public SqlRow {
+public:
+    StepRow(sqlite3_stmt* st, int columns)
+        : m_st(st)
+        , m_columns(columns)
+    {
+    }
+    int size() const override { return m_columns; }
+    QVariant value(int column) const override
+    {
+        return column >= 0 && column < m_columns ? columnValue(m_st, column) : QVariant();
+    }
+
+private:
+    sqlite3_stmt* m_st;
+    int m_columns;
+};
+
 // One statement of the engine's own text with bound values, run to its end;
 // `first` receives the first column of the first row.
 bool runOnce(sqlite3* handle, const QString& sql, const SqlParams& params, QString* error, QVariant* first = nullptr)
@@ -786,7 +805,7 @@ TDataModule1::Entry& TDataModule1::entry(const QString& statement)
 
 // The single engine statement of `e` on its prepared statement; reads all
 // rows when `rows` is given.
-bool TDataModule1::runPrepared(Entry& e, const SqlParams& params, QString* error, SqlRows* rows)
+bool TDataModule1::runPrepared(Entry& e, const SqlParams& params, QString* error, SqlRows* rows, const SqlRowSink* sink)
 {
     sqlite3* handle = m_cache->handle;
     if (!e.stmt) {
@@ -819,6 +838,8 @@ bool TDataModule1::runPrepared(Entry& e, const SqlParams& params, QString* error
     int rc;
     const int count = static_cast<int>(e.columns.size());
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (sink)
+            (*sink)(StepRow(st, count));
         if (!rows)
             continue;
         QVariantList row;
@@ -854,7 +875,8 @@ static QVariantList orderedValues(const QStringList& names, const SqlParams& par
     return values;
 }
 
-bool TDataModule1::runOnServer(const QString& statement, const SqlParams& params, QString* error, SqlRows* rows)
+bool TDataModule1::runOnServer(
+    const QString& statement, const SqlParams& params, QString* error, SqlRows* rows, const SqlRowSink* sink)
 {
     pg::Link& link = *m_cache->server;
     auto& entries = m_cache->serverEntries;
@@ -872,7 +894,8 @@ bool TDataModule1::runOnServer(const QString& statement, const SqlParams& params
     const QVariantList values = orderedValues(e.numbered.names, params);
     pg::Result result;
     // Inside a transaction the link runs each statement under a savepoint.
-    const bool ok = link.exec(e.numbered.text, values, !e.schemaChange, rows ? &result : nullptr, error);
+    const bool ok = sink ? link.each(e.numbered.text, values, !e.schemaChange, *sink, error)
+                         : link.exec(e.numbered.text, values, !e.schemaChange, rows ? &result : nullptr, error);
     m_cache->changed = ok ? link.changedRows() : 0;
     // Prepared statements would keep the old row shape.
     if (ok && e.schemaChange)
@@ -888,7 +911,8 @@ bool TDataModule1::runOnServer(const QString& statement, const SqlParams& params
     return ok;
 }
 
-bool TDataModule1::run(const QString& statement, const SqlParams& params, QString* error, SqlRows* rows)
+bool TDataModule1::run(
+    const QString& statement, const SqlParams& params, QString* error, SqlRows* rows, const SqlRowSink* sink)
 {
     if (!isOpen()) {
         if (error)
@@ -896,20 +920,20 @@ bool TDataModule1::run(const QString& statement, const SqlParams& params, QStrin
         return false;
     }
     if (m_cache->server)
-        return runOnServer(statement, params, error, rows);
+        return runOnServer(statement, params, error, rows, sink);
     Entry& e = entry(statement);
     if (e.parts.size() == 1 && !dialect::isSchemaChange(statement))
-        return runPrepared(e, params, error, rows);
+        return runPrepared(e, params, error, rows, sink);
 
     m_cache->clearStatements();
-    if (rows && e.parts.size() != 1) {
+    if ((rows || sink) && e.parts.size() != 1) {
         if (error)
             *error = u"不是查询语句："_s + statement;
         return false;
     }
     bool ok = true;
     if (e.parts.size() == 1) {
-        ok = runPrepared(e, params, error, rows);
+        ok = runPrepared(e, params, error, rows, sink);
     } else {
         // Several columns of one ALTER: all of them or none.
         sqlite3* handle = m_cache->handle;
@@ -990,6 +1014,12 @@ SqlRows TDataModule1::Query(const QString& statement, const SqlParams& params)
         rows.rows.clear();
     }
     return rows;
+}
+
+bool TDataModule1::QueryEach(const QString& statement, const SqlParams& params, const SqlRowSink& row, QString* error)
+{
+    QString local;
+    return run(statement, params, error ? error : &local, nullptr, &row);
 }
 
 namespace {

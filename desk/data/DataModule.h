@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SqlDialect.h"
+#include "SqlRow.h"
 #include "shell/StationOptions.h"
 
 #include <QDateTime>
@@ -124,6 +125,13 @@ public:
 
     // Runs a query with bound values and reads all rows (dsTemp1 / dsCom1).
     SqlRows Query(const QString& statement, const SqlParams& params = {});
+    // The same query, each row handed to `row` as it is read and nothing
+    // kept: for reads of many rows that build their own structures (on the
+    // server the rows are taken in while it still sends the rest). On
+    // failure, false with the engine's message; rows handed over before it
+    // are to be thrown away.
+    [[nodiscard]] bool QueryEach(
+        const QString& statement, const SqlParams& params, const SqlRowSink& row, QString* error = nullptr);
 
     // Column names compared without regard to case; table names exactly on
     // SQLite, without regard to case on PostgreSQL (where unquoted names are
@@ -174,9 +182,12 @@ public:
 private:
     struct Cache;
     struct Entry;
-    bool run(const QString& statement, const SqlParams& params, QString* error, SqlRows* rows);
-    bool runPrepared(Entry& entry, const SqlParams& params, QString* error, SqlRows* rows);
-    bool runOnServer(const QString& statement, const SqlParams& params, QString* error, SqlRows* rows);
+    bool run(const QString& statement, const SqlParams& params, QString* error, SqlRows* rows,
+        const SqlRowSink* sink = nullptr);
+    bool runPrepared(
+        Entry& entry, const SqlParams& params, QString* error, SqlRows* rows, const SqlRowSink* sink = nullptr);
+    bool runOnServer(const QString& statement, const SqlParams& params, QString* error, SqlRows* rows,
+        const SqlRowSink* sink = nullptr);
     Entry& entry(const QString& statement);
     void reportFailure(const QString& statement, const QString& error) const;
     QSqlDatabase serverConnection() const;

@@ -101,20 +101,58 @@ QVariant fieldValue(const PGresult* r, int row, int column)
     }
 }
 
-void readRows(const PGresult* r, Result* out)
+void readColumns(const PGresult* r, Result* out)
+{
+    out->columns.clear();
+    for (int c = 0; c < PQnfields(r); ++c)
+        out->columns.append(QString::fromUtf8(PQfname(r, c)));
+}
+
+void appendRows(const PGresult* r, Result* out)
 {
     const int columns = PQnfields(r);
-    out->columns.clear();
-    for (int c = 0; c < columns; ++c)
-        out->columns.append(QString::fromUtf8(PQfname(r, c)));
     const int count = PQntuples(r);
-    out->rows.reserve(out->rows.size() + count);
+    // Streamed rows come one per result: growing by one each time would
+    // copy the list at every row.
+    if (count > 1)
+        out->rows.reserve(out->rows.size() + count);
     for (int row = 0; row < count; ++row) {
         QVariantList values;
         values.reserve(columns);
         for (int c = 0; c < columns; ++c)
             values.append(fieldValue(r, row, c));
         out->rows.append(std::move(values));
+    }
+}
+
+class ResultRow final : public SqlRow {
+public:
+    ResultRow(const PGresult* r, int row)
+        : m_result(r)
+        , m_row(row)
+        , m_columns(PQnfields(r))
+    {
+    }
+    int size() const override { return m_columns; }
+    QVariant value(int column) const override
+    {
+        return column >= 0 && column < m_columns ? fieldValue(m_result, m_row, column) : QVariant();
+    }
+
+private:
+    const PGresult* m_result;
+    int m_row;
+    int m_columns;
+};
+
+// The rows of one result into what the caller asked for.
+void deliver(const PGresult* r, Result* rows, const SqlRowSink* sink)
+{
+    if (rows)
+        appendRows(r, rows);
+    if (sink) {
+        for (int row = 0; row < PQntuples(r); ++row)
+            (*sink)(ResultRow(r, row));
     }
 }
 
@@ -188,8 +226,15 @@ struct Link::Impl {
     // timeout: the first failing result, or the last one. Null, with
     // `error`, when it could not be sent or no reply came in time.
     ResultPtr await(bool sent, QString* error);
-    ResultPtr next(const QDeadlineTimer& deadline, bool* ok, QString* error);
+    // `restart`: every read of the socket that brings data restarts the
+    // deadline (a long result still coming is not a server that stopped).
+    ResultPtr next(QDeadlineTimer& deadline, bool* ok, QString* error, bool restart = false);
     ResultPtr run(const char* sql, QString* error) { return await(PQsendQuery(conn, sql) == 1, error); }
+    // await() for a statement whose rows are wanted: they are read a row at
+    // a time and handed on while the server still sends the rest, so
+    // turning them into values overlaps the transfer. The reply timeout
+    // counts from the last data received.
+    ResultPtr stream(bool sent, Result* rows, const SqlRowSink* sink, QString* error);
     // A new connection with the keywords of connect() (a reset would keep
     // the state of a connection given up in the middle of a reply).
     bool reconnect();
@@ -202,7 +247,7 @@ struct Link::Impl {
 // The next result of what was sent (null at the end of a command's
 // results), waiting at most until `deadline`; false in `ok` when the
 // connection failed or the reply did not come in time.
-ResultPtr Link::Impl::next(const QDeadlineTimer& deadline, bool* ok, QString* error)
+ResultPtr Link::Impl::next(QDeadlineTimer& deadline, bool* ok, QString* error, bool restart)
 {
     *ok = true;
     for (;;) {
@@ -228,6 +273,8 @@ ResultPtr Link::Impl::next(const QDeadlineTimer& deadline, bool* ok, QString* er
             *error = serverError(conn, nullptr);
             return {};
         }
+        if (restart)
+            deadline = QDeadlineTimer(replyTimeoutMs);
     }
 }
 
@@ -237,7 +284,7 @@ ResultPtr Link::Impl::await(bool sent, QString* error)
         *error = serverError(conn, nullptr);
         return {};
     }
-    const QDeadlineTimer deadline(replyTimeoutMs);
+    QDeadlineTimer deadline(replyTimeoutMs);
     ResultPtr kept;
     for (;;) {
         bool ok = true;
@@ -247,6 +294,40 @@ ResultPtr Link::Impl::await(bool sent, QString* error)
         if (!r)
             return kept;
         if (!kept || succeeded(kept.get()))
+            kept = std::move(r);
+    }
+}
+
+ResultPtr Link::Impl::stream(bool sent, Result* rows, const SqlRowSink* sink, QString* error)
+{
+    if (!sent) {
+        *error = serverError(conn, nullptr);
+        return {};
+    }
+    // Refused only when nothing was sent; the rows then come whole.
+    PQsetSingleRowMode(conn);
+    QDeadlineTimer deadline(replyTimeoutMs);
+    ResultPtr kept;
+    bool columnsRead = false;
+    for (;;) {
+        bool ok = true;
+        ResultPtr r = next(deadline, &ok, error, true);
+        if (!ok)
+            return {};
+        if (!r)
+            return kept;
+        const ExecStatusType status = PQresultStatus(r.get());
+        const bool failed = kept && !succeeded(kept.get());
+        if (!failed && (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK)) {
+            if (rows && !columnsRead) {
+                readColumns(r.get(), rows);
+                columnsRead = true;
+            }
+            deliver(r.get(), rows, sink);
+        }
+        // Each row comes in a result of its own; the last, empty one
+        // carries the outcome.
+        if (status != PGRES_SINGLE_TUPLE && (!kept || succeeded(kept.get())))
             kept = std::move(r);
     }
 }
@@ -274,7 +355,7 @@ bool Link::Impl::guarded(const QByteArray& text, const QByteArray& name, bool ma
         return false;
     }
     const int commands = makePrepared ? 4 : 3;
-    const QDeadlineTimer deadline(replyTimeoutMs);
+    QDeadlineTimer deadline(replyTimeoutMs);
     std::vector<ResultPtr> results;
     bool ok = true;
     for (int c = 0; c < commands && ok; ++c) {
@@ -446,6 +527,17 @@ bool Link::ensureConnected(QString* error)
 
 bool Link::exec(const QString& sql, const QVariantList& values, bool prepare, Result* rows, QString* error)
 {
+    return execute(sql, values, prepare, rows, nullptr, error);
+}
+
+bool Link::each(const QString& sql, const QVariantList& values, bool prepare, const SqlRowSink& sink, QString* error)
+{
+    return execute(sql, values, prepare, nullptr, &sink, error);
+}
+
+bool Link::execute(
+    const QString& sql, const QVariantList& values, bool prepare, Result* rows, const SqlRowSink* sink, QString* error)
+{
     QString local;
     QString* err = error ? error : &local;
     d->changed = 0;
@@ -487,6 +579,7 @@ bool Link::exec(const QString& sql, const QVariantList& values, bool prepare, Re
             == 1;
     };
     ResultPtr r;
+    bool streamed = false;
     if (d->transaction) {
         if (!d->guarded(text, name, makePrepared, sendStatement, &r, err))
             return false;
@@ -501,7 +594,8 @@ bool Link::exec(const QString& sql, const QVariantList& values, bool prepare, Re
                 return false;
             }
         }
-        r = d->await(sendStatement(), err);
+        streamed = rows || sink;
+        r = streamed ? d->stream(sendStatement(), rows, sink, err) : d->await(sendStatement(), err);
     }
     if (makePrepared && r && succeeded(r.get()))
         d->prepared.emplace(sql, name);
@@ -517,8 +611,11 @@ bool Link::exec(const QString& sql, const QVariantList& values, bool prepare, Re
             d->prepared.clear();
         return false;
     }
-    if (rows)
-        readRows(r.get(), rows);
+    if (!streamed) {
+        if (rows)
+            readColumns(r.get(), rows);
+        deliver(r.get(), rows, sink);
+    }
     if (PQresultStatus(r.get()) == PGRES_COMMAND_OK)
         d->changed = QByteArray(PQcmdTuples(r.get())).toLongLong();
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlRow.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -58,6 +60,11 @@ public:
     // The rows the last successful exec() inserted, changed or deleted (0
     // for a query or a failure).
     qint64 changedRows() const;
+    // The same, handing each row to `sink` as it arrives instead of keeping
+    // them. Outside a transaction the rows come one at a time while the
+    // server still sends the rest; on failure the rows handed over so far
+    // are to be thrown away by the caller.
+    bool each(const QString& sql, const QVariantList& values, bool prepare, const SqlRowSink& sink, QString* error);
     // Runs statements without values (transaction control, schema changes).
     bool simple(const QString& sql, QString* error);
     // Forgets every prepared statement (after a schema change).
@@ -75,6 +82,8 @@ public:
 private:
     struct Impl;
     bool ensureConnected(QString* error);
+    bool execute(const QString& sql, const QVariantList& values, bool prepare, Result* rows, const SqlRowSink* sink,
+        QString* error);
     std::unique_ptr<Impl> d;
 };
 

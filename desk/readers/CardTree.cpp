@@ -10,6 +10,18 @@ QString numberText(const QVariant& value)
     return value.isNull() ? QString() : value.toString();
 }
 
+// A building or unit node stands for `value` when their texts match. The
+// same integer as the node's own value is caught without making texts: the
+// register lists a unit's cards together, so that is nearly every card.
+bool sameNode(const CardTreeNode& node, const QVariant& value)
+{
+    const QVariant& own = node.level == CardTreeNode::Building ? node.dongHao : node.danYuanHao;
+    if (!own.isNull() && !value.isNull() && own.typeId() == QMetaType::LongLong
+        && value.typeId() == QMetaType::LongLong)
+        return *static_cast<const qlonglong*>(own.constData()) == *static_cast<const qlonglong*>(value.constData());
+    return node.text == numberText(value);
+}
+
 const QString kDetailsColumns
     = QStringLiteral("DongHao, DanYuanHao, FangHao, CardID, XinMing, GuanXi, DianHua, ExpDate, BeiZhu");
 
@@ -39,6 +51,17 @@ int CardTree::add(CardTreeNode node)
     }
     m_nodes.push_back(std::move(node));
     return index;
+}
+
+CardTreeNode& CardTree::addChild(int parent)
+{
+    auto& siblings = m_nodes[static_cast<size_t>(parent)].children;
+    const int row = static_cast<int>(siblings.size());
+    siblings.push_back(static_cast<int>(m_nodes.size()));
+    CardTreeNode& node = m_nodes.emplace_back();
+    node.parent = parent;
+    node.row = row;
+    return node;
 }
 
 int CardTree::child(int parent, CardTreeNode::Level level, const QVariant& value)
@@ -104,25 +127,22 @@ void CardTreeBuilder::addCommunity(const CommunityBuilding& row)
         m_topOfBuilding.insert(building, top.value());
 }
 
-void CardTreeBuilder::addCard(const CardTreeCard& card)
+void CardTreeBuilder::addCard(CardTreeCard card)
 {
-    const QString buildingText = numberText(card.dongHao);
-    if (m_lastBuilding < 0 || m_tree.node(m_lastBuilding).text != buildingText) {
-        const int top = m_topOfBuilding.value(buildingText, 0);
+    if (m_lastBuilding < 0 || !sameNode(m_tree.node(m_lastBuilding), card.dongHao)) {
+        const int top = m_topOfBuilding.value(numberText(card.dongHao), 0);
         m_lastBuilding = m_tree.child(top, CardTreeNode::Building, card.dongHao);
         m_lastUnit = -1;
     }
-    if (m_lastUnit < 0 || m_tree.node(m_lastUnit).text != numberText(card.danYuanHao))
+    if (m_lastUnit < 0 || !sameNode(m_tree.node(m_lastUnit), card.danYuanHao))
         m_lastUnit = m_tree.child(m_lastBuilding, CardTreeNode::Unit, card.danYuanHao);
-    CardTreeNode leaf;
+    CardTreeNode& leaf = m_tree.addChild(m_lastUnit);
     leaf.level = CardTreeNode::Holder;
-    leaf.parent = m_lastUnit;
     leaf.text = card.xinMing.toString();
-    leaf.dongHao = card.dongHao;
-    leaf.danYuanHao = card.danYuanHao;
-    leaf.xinMing = card.xinMing;
-    leaf.cardId = card.cardId;
-    m_tree.add(std::move(leaf));
+    leaf.dongHao = std::move(card.dongHao);
+    leaf.danYuanHao = std::move(card.danYuanHao);
+    leaf.xinMing = std::move(card.xinMing);
+    leaf.cardId = std::move(card.cardId);
 }
 
 CardTree CardTreeBuilder::finish()
@@ -156,16 +176,20 @@ CardTreeResult LoadCardTree(TDataModule1& db)
         result.error = names.error;
         return result;
     }
-    const SqlRows rows = db.Query(CardTreeStatement());
-    if (!rows.ok) {
-        result.error = rows.error;
-        return result;
-    }
-    CardTreeBuilder builder(rows.size());
+    // The cards are placed as they are read: a hundred thousand rows are
+    // never held twice, and on the server the tree grows while the rest of
+    // the rows are still coming.
+    CardTreeBuilder builder;
     for (const QVariantList& row : names.rows)
         builder.addCommunity({ row.value(0).toString(), row.value(1) });
-    for (const QVariantList& row : rows.rows)
-        builder.addCard({ row.value(0), row.value(1), row.value(2), row.value(3).toString() });
+    const bool read = db.QueryEach(
+        CardTreeStatement(), {},
+        [&builder](const SqlRow& row) {
+            builder.addCard({ row.value(0), row.value(1), row.value(2), row.value(3).toString() });
+        },
+        &result.error);
+    if (!read)
+        return result;
     result.tree = builder.finish();
     result.ok = true;
     return result;

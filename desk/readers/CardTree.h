@@ -64,6 +64,8 @@ public:
 private:
     friend class CardTreeBuilder;
     int add(CardTreeNode node);
+    // A new last child of `parent`, made in place.
+    CardTreeNode& addChild(int parent);
     int child(int parent, CardTreeNode::Level level, const QVariant& value);
 
     std::vector<CardTreeNode> m_nodes;
@@ -79,7 +81,8 @@ class CardTreeBuilder final {
 public:
     explicit CardTreeBuilder(qsizetype expectedCards = 0);
     void addCommunity(const CommunityBuilding& row);
-    void addCard(const CardTreeCard& card);
+    // Taken by value: the card's values move into its leaf.
+    void addCard(CardTreeCard card);
     CardTree finish();
 
 private:

@@ -196,6 +196,38 @@ INSTANTIATE_TEST_SUITE_P(Cards, LookupTable,
             QString(), false }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The swipe intake looks up a whole batch at once: each card gets the
+// holder the one-card look-up gives, in the batch's order, across groups,
+// with a card repeated and one registered twice (its first row counts).
+TEST_F(CardLookups, BatchLookUpAgreesWithTheOneCardLookUp)
+{
+    const QStringList known { QStringLiteral("0000000004"), QStringLiteral("0000000001"), QStringLiteral("%"),
+        QStringLiteral("0000000002"), QStringLiteral("00'%"), QStringLiteral("0000000099"),
+        QStringLiteral("0000000003") };
+    for (const qsizetype size : { 1, 3, 16, 17, 40 }) {
+        SCOPED_TRACE(size);
+        QStringList cards;
+        for (qsizetype i = 0; i < size; ++i)
+            cards << known.at((i * 3) % known.size());
+        const QList<CardHolder> holders = LookUpCardHolders(m_db, cards);
+        ASSERT_EQ(holders.size(), cards.size());
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            SCOPED_TRACE(cards[i].toStdString());
+            const CardHolder one = LookUpCardHolder(m_db, cards[i]);
+            EXPECT_EQ(holders[i].registered(), one.registered());
+            EXPECT_EQ(holders[i].XinMing, one.XinMing);
+            EXPECT_EQ(holders[i].FangHao, one.FangHao);
+            EXPECT_EQ(holders[i].DongHao, one.DongHao);
+            EXPECT_EQ(holders[i].DanYuanHao, one.DanYuanHao);
+            EXPECT_EQ(holders[i].ExpDate, one.ExpDate);
+            EXPECT_EQ(holders[i].expiry, one.expiry);
+            EXPECT_EQ(holders[i].rec.XinMing, one.rec.XinMing);
+            EXPECT_EQ(holders[i].rec.ExpDate, one.rec.ExpDate);
+        }
+    }
+    EXPECT_TRUE(LookUpCardHolders(m_db, {}).isEmpty());
+}
+
 TEST_F(CardLookups, RecordCopiesNullTextsAsEmpty)
 {
     const TZhuHuCardRec rec = GetCardRec(m_db, QStringLiteral("0000000004"));

@@ -403,6 +403,62 @@ TEST_P(DataModule, ColumnNamesAreSpelledAsTheProgramWritesThem)
     EXPECT_TRUE(m_dm.FieldNames(u"CardidNDoor"_s).contains(u"downloadflag"_s)) << "as the upgrade writes it";
 }
 
+// The rows QueryEach hands over are the rows Query reads, value for value:
+// NULLs, Chinese text, numbers, results far larger than one read of the
+// socket, inside and outside a transaction; a refused statement is false
+// with the engine's message and no box (the caller reports).
+TEST_P(DataModule, QueryEachHandsOverTheRowsQueryReads)
+{
+    openUpgraded();
+    const QString insert = u"insert into ZhuHuCard (DongHao, DanYuanHao, CardID, XinMing) values (:b, :u, :c, :n)"_s;
+    ASSERT_TRUE(
+        m_dm.Exec(insert, { { u"b"_s, 1 }, { u"u"_s, 2 }, { u"c"_s, u"0000000001"_s }, { u"n"_s, u"张三"_s } }));
+    ASSERT_TRUE(m_dm.Exec(insert, { { u"b"_s, 1 }, { u"c"_s, u"0000000002"_s } }));
+    const auto each = [this](const QString& statement, bool* ok) {
+        QList<QVariantList> rows;
+        QString error;
+        *ok = m_dm.QueryEach(
+            statement, {},
+            [&rows](const desk::SqlRow& row) {
+                QVariantList values;
+                for (int c = 0; c < row.size(); ++c)
+                    values.append(row.value(c));
+                EXPECT_FALSE(row.value(row.size()).isValid()) << "past the last column";
+                rows.append(values);
+            },
+            &error);
+        EXPECT_EQ(*ok, error.isEmpty()) << error.toStdString();
+        return rows;
+    };
+    const QString cards = u"select DongHao, DanYuanHao, XinMing, CardID from ZhuHuCard order by CardID"_s;
+    const QString many = u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+                         "select i, '住户' || i as XinMing from n order by i"_s;
+    for (const QString& statement : { cards, many, u"select * from ZhuHuCard where DongHao = 99"_s }) {
+        SCOPED_TRACE(statement.toStdString());
+        const desk::SqlRows read = m_dm.Query(statement);
+        ASSERT_TRUE(read.ok) << read.error.toStdString();
+        for (const bool inTransaction : { false, true }) {
+            if (inTransaction) {
+                ASSERT_TRUE(m_dm.beginTransaction());
+            }
+            bool ok = false;
+            EXPECT_EQ(each(statement, &ok), read.rows);
+            EXPECT_TRUE(ok);
+            if (inTransaction) {
+                EXPECT_TRUE(m_dm.commit());
+            }
+        }
+    }
+    EXPECT_EQ(m_dm.Query(many).size(), 20000);
+    EXPECT_TRUE(m_dm.Query(cards).rows.at(1).at(1).isNull());
+
+    bool ok = true;
+    EXPECT_TRUE(each(u"select * from NoSuchTable"_s, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(m_prompt.shown().isEmpty());
+    EXPECT_EQ(m_dm.Query(cards).size(), 2) << "the connection goes on";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataModule, ::testing::Values(SqlEngine::SQLite, SqlEngine::PostgreSQL),
     [](const auto& info) { return info.param == SqlEngine::SQLite ? "SQLite" : "PostgreSQL"; });
 

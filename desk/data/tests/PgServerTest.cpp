@@ -263,6 +263,40 @@ TEST_F(PgServer, ServerThatStopsAnsweringGivesAMessageInsteadOfAHang)
     EXPECT_EQ(cards, (QStringList { u"before"_s, u"after"_s }));
 }
 
+// Rows come from the server while it still sends the rest: a statement that
+// fails after thousands of them were handed over is a failure, with no rows
+// in Query's result, and leaves nothing behind on the connection; a server
+// that stops answering in the middle gives the timeout message.
+TEST_F(PgServer, QueryFailingAfterItsFirstRowsGivesNoRows)
+{
+    desk::testkit::LoopbackCut relay(m_options.port);
+    ASSERT_TRUE(relay.listening());
+    DatabaseOptions o = m_options;
+    o.host = u"127.0.0.1"_s;
+    o.port = relay.port();
+    o.replyTimeoutSeconds = 1;
+    ASSERT_TRUE(m_dm.openServer(o).ok);
+    const QString failing = u"select i, 10 / (i - 15000) as q from generate_series(1, 20000) as i"_s;
+    const desk::SqlRows read = m_dm.Query(failing);
+    EXPECT_FALSE(read.ok);
+    EXPECT_TRUE(read.rows.isEmpty());
+    EXPECT_TRUE(read.error.contains(u"division by zero"_s)) << read.error.toStdString();
+    int handed = 0;
+    QString error;
+    EXPECT_FALSE(m_dm.QueryEach(
+        failing, {}, [&handed](const desk::SqlRow&) { ++handed; }, &error));
+    EXPECT_TRUE(error.contains(u"division by zero"_s)) << error.toStdString();
+    EXPECT_LT(handed, 15000);
+    EXPECT_EQ(m_dm.Query(u"select 7 as n"_s).value(0, u"n"_s).toInt(), 7) << "the connection is clean";
+
+    relay.freeze();
+    EXPECT_FALSE(m_dm.QueryEach(
+        u"select i from generate_series(1, 10) as i"_s, {}, [](const desk::SqlRow&) {}, &error));
+    EXPECT_TRUE(error.contains(u"1 秒内没有回应"_s)) << error.toStdString();
+    relay.thaw();
+    EXPECT_EQ(m_dm.Query(u"select 8 as n"_s).value(0, u"n"_s).toInt(), 8) << "a new connection";
+}
+
 struct OptionsRow {
     const char* name;
     const char* ini;

@@ -69,6 +69,37 @@ TEST_F(CardTreeTest, ANamedBuildingWhoseCardsListFirstStillLandsUnderItsCommunit
     EXPECT_EQ(childTexts(tree, tree.find({ QStringLiteral("小区单元") })), QStringList { QStringLiteral("3") });
 }
 
+// Buildings and units are shared by their text, whatever type the engine
+// gave the value (integers of either width, text, NULL as the empty text).
+TEST(CardTreeBuild, CardsShareBuildingAndUnitNodesByTheirText)
+{
+    const QVariant none;
+    const QList<CardTreeCard> cards {
+        { qlonglong(1), qlonglong(1), QStringLiteral("甲"), QStringLiteral("0000000001") },
+        { QStringLiteral("1"), 1, QStringLiteral("乙"), QStringLiteral("0000000002") },
+        { 1, qlonglong(2), QStringLiteral("丙"), QStringLiteral("0000000003") },
+        { qlonglong(1), QStringLiteral("2"), none, QStringLiteral("0000000004") },
+        { none, none, QStringLiteral("丁"), QStringLiteral("0000000005") },
+        { QString(), qlonglong(3), QStringLiteral("戊"), QStringLiteral("0000000006") },
+        { qlonglong(10), qlonglong(1), QStringLiteral("己"), QStringLiteral("0000000007") },
+    };
+    const CardTree tree = CardTree::build({}, cards);
+    const int top = tree.tops().front();
+    EXPECT_EQ(childTexts(tree, top), (QStringList { QStringLiteral("1"), QString(), QStringLiteral("10") }));
+    const int one = tree.find({ CardTree::kUnnamedTop, QStringLiteral("1") });
+    EXPECT_EQ(childTexts(tree, one), (QStringList { QStringLiteral("1"), QStringLiteral("2") }));
+    EXPECT_EQ(childTexts(tree, tree.find({ CardTree::kUnnamedTop, QStringLiteral("1"), QStringLiteral("2") })),
+        (QStringList { QStringLiteral("丙"), QString() }));
+    EXPECT_EQ(childTexts(tree, tree.find({ CardTree::kUnnamedTop, QString() })),
+        (QStringList { QString(), QStringLiteral("3") }));
+    const CardTreeNode& leaf = tree.node(
+        tree.node(tree.find({ CardTree::kUnnamedTop, QStringLiteral("10"), QStringLiteral("1") })).children.at(0));
+    EXPECT_EQ(leaf.cardId, QStringLiteral("0000000007"));
+    EXPECT_EQ(leaf.xinMing.toString(), QStringLiteral("己"));
+    EXPECT_EQ(leaf.dongHao.toInt(), 10);
+    EXPECT_EQ(tree.size(), 1 + 3 + 5 + 7);
+}
+
 TEST_F(CardTreeTest, DetailsListTheCardsOfTheNodeByLevel)
 {
     nameBuilding(QStringLiteral("东区"), 1);
