@@ -601,14 +601,7 @@ OpenResult TDataModule1::openServer(
 {
     close();
     OpenResult result;
-    pg::ServerAddress a;
-    a.host = options.host;
-    a.port = options.port;
-    a.database = options.name;
-    a.user = options.user;
-    a.passwordFile = options.passwordFile;
-    a.connectTimeoutSeconds = options.connectTimeoutSeconds;
-    a.replyTimeoutSeconds = options.replyTimeoutSeconds;
+    const pg::ServerAddress a = pg::AddressOf(options);
     const QString where = serverName(a);
     auto link = std::make_unique<pg::Link>();
     QString error;

@@ -125,19 +125,6 @@ struct SourceSnapshot {
     }
 };
 
-pg::ServerAddress addressOf(const DatabaseOptions& o)
-{
-    pg::ServerAddress a;
-    a.host = o.host;
-    a.port = o.port;
-    a.database = o.name;
-    a.user = o.user;
-    a.passwordFile = o.passwordFile;
-    a.connectTimeoutSeconds = o.connectTimeoutSeconds;
-    a.replyTimeoutSeconds = o.replyTimeoutSeconds;
-    return a;
-}
-
 void removeSqliteFiles(const QString& file)
 {
     for (const QString& f : { file, file + u"-wal"_s, file + u"-shm"_s, file + u"-journal"_s, file + u".new"_s,
@@ -345,7 +332,7 @@ CopyReport CopyTables(TDataModule1& source, TDataModule1& target, const CopyProg
 QString DatabaseEnd::display() const
 {
     if (isServer())
-        return u"数据库服务器 "_s + addressOf(options).display();
+        return u"数据库服务器 "_s + pg::AddressOf(options).display();
     return u"文件 "_s + QDir::toNativeSeparators(file);
 }
 
@@ -359,7 +346,7 @@ CopyReport CopyDatabase(const DatabaseEnd& from, const DatabaseEnd& to,
         return report;
     };
     if (from.isServer() == to.isServer()
-        && (from.isServer() ? addressOf(from.options).display() == addressOf(to.options).display()
+        && (from.isServer() ? pg::AddressOf(from.options).display() == pg::AddressOf(to.options).display()
                             : QFileInfo(from.file).absoluteFilePath() == QFileInfo(to.file).absoluteFilePath()))
         return fail(u"源和目标是同一个数据库"_s);
 
@@ -370,7 +357,7 @@ CopyReport CopyDatabase(const DatabaseEnd& from, const DatabaseEnd& to,
         pg::Link probe;
         QString error;
         pg::Result tables;
-        if (!probe.connect(addressOf(from.options), &error))
+        if (!probe.connect(pg::AddressOf(from.options), &error))
             return fail(u"无法连接"_s + from.display() + u"："_s + error);
         if (!probe.exec(
                 u"select count(*) from information_schema.tables where table_schema = current_schema() and table_type = 'BASE TABLE'"_s,

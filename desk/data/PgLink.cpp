@@ -158,6 +158,19 @@ void deliver(const PGresult* r, Result* rows, const SqlRowSink* sink)
 
 } // namespace
 
+ServerAddress AddressOf(const DatabaseOptions& o)
+{
+    ServerAddress a;
+    a.host = o.host;
+    a.port = o.port;
+    a.database = o.name;
+    a.user = o.user;
+    a.passwordFile = o.passwordFile;
+    a.connectTimeoutSeconds = o.connectTimeoutSeconds;
+    a.replyTimeoutSeconds = o.replyTimeoutSeconds;
+    return a;
+}
+
 QString ServerAddress::display() const
 {
     return host + u':' + QString::number(port) + u'/' + database;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SqlRow.h"
+#include "shell/StationOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,9 @@ struct ServerAddress {
     // "host:port/database" as messages name the server.
     QString display() const;
 };
+
+// The address the `[Database]` options name.
+ServerAddress AddressOf(const DatabaseOptions& options);
 
 // A password file is used only when it is a plain file owned by this
 // account that nobody else can read or write; otherwise the reason.

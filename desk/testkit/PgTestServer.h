@@ -36,18 +36,7 @@ public:
         return o;
     }
 
-    static pg::ServerAddress address(const DatabaseOptions& o)
-    {
-        pg::ServerAddress a;
-        a.host = o.host;
-        a.port = o.port;
-        a.database = o.name;
-        a.user = o.user;
-        a.passwordFile = o.passwordFile;
-        a.connectTimeoutSeconds = o.connectTimeoutSeconds;
-        a.replyTimeoutSeconds = o.replyTimeoutSeconds;
-        return a;
-    }
+    static pg::ServerAddress address(const DatabaseOptions& o) { return pg::AddressOf(o); }
 
     // Runs statements on the maintenance database.
     static bool adminExec(const QString& sql, QString* error = nullptr)
